@@ -1,0 +1,44 @@
+# The user's entry point: `make install` and `make test` (see README.md).
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+BUILD_DEPS := build-essential cmake pkg-config
+TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev
+CMAKE_GEN := -G "Unix Makefiles"
+
+.PHONY: all install test deps test-deps release bench check-format clean
+
+all: release
+
+deps:
+	@scripts/install_deps.sh $(BUILD_DEPS) libbenchmark-dev
+
+test-deps:
+	@scripts/install_deps.sh $(TEST_DEPS)
+
+release: deps
+	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF
+	cmake --build build/release -j$(JOBS) -- --no-print-directory
+
+bench: release
+	build/release/bench/process_bench --benchmark_counters_tabular=true
+
+# Until the plug-in module exists, installing means building and measuring it.
+install: bench
+	@echo "Built the core library in build/release; benchmark above."
+
+test: test-deps
+	@echo "== Build with warnings as errors, run the suite"
+	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON
+	cmake --build build/test -j$(JOBS) -- --no-print-directory
+	cd build/test && ctest --output-on-failure -j$(JOBS)
+	@echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_WERROR=ON -DTARNWICK_SANITIZE=address,undefined
+	cmake --build build/asan -j$(JOBS) -- --no-print-directory
+	cd build/asan && ctest --output-on-failure -j$(JOBS)
+	@echo "== ThreadSanitizer, concurrent tests"
+	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON -DTARNWICK_SANITIZE=thread
+	cmake --build build/tsan -j$(JOBS) --target concurrency_test -- --no-print-directory
+	cd build/tsan && ctest --output-on-failure -j$(JOBS) -L concurrent
+
+clean:
+	rm -rf build

@@ -1,0 +1,94 @@
+// Cost of one 512-frame stereo block, at steady parameters and while all three
+// ramp, beside a literal loop (two powf and one tanhf per channel and sample)
+// so the ratio can be read from a single run. Reported in ns per frame.
+#include "lib/clipper_plugin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t FRAMES = 512;
+
+struct StereoBlock {
+    std::vector<float> left = std::vector<float>(FRAMES);
+    std::vector<float> right = std::vector<float>(FRAMES);
+    float* channels[2] = {left.data(), right.data()};
+
+    void refill() {
+        for (std::uint32_t i = 0; i < FRAMES; ++i) {
+            left[i] = std::sin(static_cast<float>(i) * 0.05f) * 1.5f;
+            right[i] = std::cos(static_cast<float>(i) * 0.07f) * 1.5f;
+        }
+    }
+};
+
+void report(benchmark::State& state) {
+    state.counters["ns_per_frame"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * FRAMES), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ProcessSteady(benchmark::State& state) {
+    ClipperPlugin plugin;
+    plugin.params()->activate(48000.0f);
+    StereoBlock block;
+    for (auto _ : state) {
+        block.refill();
+        plugin.process(block.channels, 2, FRAMES);
+        benchmark::DoNotOptimize(block.left.data());
+    }
+    report(state);
+}
+
+void BM_ProcessRamping(benchmark::State& state) {
+    ClipperPlugin plugin;
+    ClipperParams& params = *plugin.params();
+    params.activate(48000.0f);
+    StereoBlock block;
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        params.gain.set_plain(up ? 6.0f : -6.0f);
+        params.clip_amount.set_plain(up ? -3.0f : -9.0f);
+        params.softness.set_plain(up ? 0.8f : 0.2f);
+        block.refill();
+        plugin.process(block.channels, 2, FRAMES);
+        benchmark::DoNotOptimize(block.left.data());
+    }
+    report(state);
+}
+
+// The algorithm written out as plainly as it can be, with no caching.
+void BM_ReferenceLoop(benchmark::State& state) {
+    StereoBlock block;
+    float gain_db = 0.0f;
+    float clip_db = 0.0f;
+    float softness = 0.5f;
+    for (auto _ : state) {
+        block.refill();
+        for (std::uint32_t i = 0; i < FRAMES; ++i) {
+            const float gain = gain_db > -100.0f ? powf(10.0f, gain_db * 0.05f) : 0.0f;
+            const float threshold = clip_db > -100.0f ? powf(10.0f, clip_db * 0.05f) : 0.0f;
+            for (float* channel : block.channels) {
+                const float x = channel[i] * gain;
+                const float soft = tanhf(x / threshold) * threshold;
+                const float hard = std::fmin(threshold, std::fmax(-threshold, x));
+                channel[i] = (soft - hard) * softness + hard;
+            }
+        }
+        benchmark::DoNotOptimize(block.left.data());
+        benchmark::DoNotOptimize(gain_db);
+        benchmark::DoNotOptimize(clip_db);
+        benchmark::DoNotOptimize(softness);
+    }
+    report(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProcessSteady);
+BENCHMARK(BM_ProcessRamping);
+BENCHMARK(BM_ReferenceLoop);
+BENCHMARK_MAIN();

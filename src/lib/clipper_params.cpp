@@ -1,0 +1,54 @@
+#include "lib/clipper_params.h"
+
+namespace {
+
+constexpr float SMOOTHING_MS = 10.0f;
+
+FloatParameterConfig gain_config() {
+    return {.name = "Gain",
+            .range = {-24.0f, 24.0f},
+            .default_plain = 0.0f,
+            .unit = " dB",
+            .smoothing_ms = SMOOTHING_MS,
+            .formatter = format_two_decimals,
+            .parser = nullptr,
+            .flags = {}};
+}
+
+FloatParameterConfig clip_amount_config() {
+    return {.name = "Clip Amount",
+            .range = {-24.0f, 0.0f},
+            .default_plain = 0.0f,
+            .unit = " dB",
+            .smoothing_ms = SMOOTHING_MS,
+            .formatter = format_two_decimals,
+            .parser = nullptr,
+            .flags = {}};
+}
+
+FloatParameterConfig softness_config() {
+    return {.name = "Softness",
+            .range = {0.0f, 1.0f},
+            .default_plain = 0.5f,
+            .unit = "%",
+            .smoothing_ms = SMOOTHING_MS,
+            .formatter = format_percentage,
+            .parser = parse_percentage,
+            .flags = {}};
+}
+
+}  // namespace
+
+ClipperParams::ClipperParams()
+    : gain(gain_config()),
+      clip_amount(clip_amount_config()),
+      softness(softness_config()),
+      editor_state(std::make_shared<EditorState>()) {}
+
+std::array<ParamEntry, PARAM_COUNT> ClipperParams::param_list() noexcept {
+    return {{{"gain", &gain, ""}, {"clip_amount", &clip_amount, ""}, {"softness", &softness, ""}}};
+}
+
+void ClipperParams::activate(float sample_rate) noexcept {
+    for (const auto& entry : param_list()) entry.param->activate(sample_rate);
+}

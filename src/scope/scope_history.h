@@ -1,0 +1,15 @@
+// ScopeHistory: the editor's record of the newest scope samples, oldest first.
+// GUI thread only; its storage grows as needed and is never shrunk.
+#pragma once
+
+#include "scope/scope_ring.h"
+
+#include <cstddef>
+#include <vector>
+
+inline constexpr std::size_t SCOPE_HISTORY_LENGTH = 8192;
+
+using ScopeHistory = std::vector<ScopeSample>;
+
+// Keeps the newest SCOPE_HISTORY_LENGTH samples, in order.
+void trim_history(ScopeHistory& history) noexcept;

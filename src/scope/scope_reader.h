@@ -1,0 +1,32 @@
+// ScopeReader: the consumer half of the scope ring behind a mutex, shared by
+// the plug-in instance (which only hands out references) and the editor's
+// frame update. Only the GUI thread takes the mutex; the audio thread never does.
+#pragma once
+
+#include "scope/scope_history.h"
+#include "scope/scope_ring.h"
+
+#include <memory>
+#include <mutex>
+#include <utility>
+
+class ScopeReader {
+public:
+    explicit ScopeReader(ScopeConsumer consumer) noexcept : consumer_(std::move(consumer)) {}
+
+    // Appends every available sample to `history`, publishing each pop at once
+    // so the producer regains space during a long drain. GUI thread only.
+    void drain_into(ScopeHistory& history);
+
+private:
+    std::mutex mutex_;
+    ScopeConsumer consumer_;
+};
+
+struct ScopeTransport {
+    ScopeProducer producer;
+    std::shared_ptr<ScopeReader> reader;
+};
+
+// A new empty ring of `capacity` samples and its two halves.
+[[nodiscard]] ScopeTransport create_scope(std::size_t capacity);

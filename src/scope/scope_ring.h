@@ -1,0 +1,105 @@
+// ScopeRing: a wait-free single-producer, single-consumer queue of ScopeSample.
+//
+// Contract: exactly one producer (the audio thread, through ScopeProducer) and
+// one consumer (the editor, through ScopeConsumer, guarded by ScopeReader's
+// mutex). Indices run over 0 … 2·capacity − 1, so a full and an empty ring
+// differ without a spare slot. The producer writes a slot, then publishes the
+// write index (release); the consumer loads it (acquire) before reading slots,
+// and publishes the read index (release) after reading. Each side caches the
+// other's index and reloads it only when the cache says full (producer) or
+// empty (consumer). Neither side ever blocks, allocates or overwrites.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+struct ScopeSample {
+    float input;   // channel 0 after the input gain, before clipping
+    float output;  // channel 0 after clipping
+};
+
+inline constexpr std::size_t SCOPE_RING_CAPACITY = 32768;
+
+inline constexpr std::size_t CACHE_LINE = 128;  // two 64-byte lines: adjacent-line prefetch
+
+struct alignas(CACHE_LINE) ScopeRing {
+    explicit ScopeRing(std::size_t slot_count)
+        : storage(new ScopeSample[slot_count]), capacity(slot_count) {}  // slots left uninitialised
+    ~ScopeRing() { delete[] storage; }
+    ScopeRing(const ScopeRing&) = delete;
+    ScopeRing& operator=(const ScopeRing&) = delete;
+
+    alignas(CACHE_LINE) std::atomic<std::size_t> read_index{0};   // consumer writes
+    alignas(CACHE_LINE) std::atomic<std::size_t> write_index{0};  // producer writes
+    alignas(CACHE_LINE) ScopeSample* const storage;
+    const std::size_t capacity;
+
+    [[nodiscard]] std::size_t slot(std::size_t index) const noexcept {
+        return index < capacity ? index : index - capacity;
+    }
+    [[nodiscard]] std::size_t successor(std::size_t index) const noexcept {
+        return index < 2 * capacity - 1 ? index + 1 : 0;
+    }
+    [[nodiscard]] std::size_t stored(std::size_t read, std::size_t write) const noexcept {
+        return read <= write ? write - read : write - read + 2 * capacity;
+    }
+};
+
+static_assert(offsetof(ScopeRing, read_index) % CACHE_LINE == 0);
+static_assert(offsetof(ScopeRing, write_index) - offsetof(ScopeRing, read_index) >= CACHE_LINE);
+static_assert(offsetof(ScopeRing, storage) - offsetof(ScopeRing, write_index) >= CACHE_LINE);
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+
+// Writing half; audio thread only.
+class ScopeProducer {
+public:
+    explicit ScopeProducer(std::shared_ptr<ScopeRing> ring) noexcept : ring_(std::move(ring)) {}
+
+    // Stores the sample, or reports the ring full and drops it.
+    [[nodiscard]] bool push(ScopeSample sample) noexcept {
+        ScopeRing& ring = *ring_;
+        const std::size_t write = write_index_;
+        if (ring.stored(cached_read_index_, write) == ring.capacity) {
+            cached_read_index_ = ring.read_index.load(std::memory_order_acquire);
+            if (ring.stored(cached_read_index_, write) == ring.capacity) return false;
+        }
+        ring.storage[ring.slot(write)] = sample;
+        const std::size_t next = ring.successor(write);
+        ring.write_index.store(next, std::memory_order_release);
+        write_index_ = next;
+        return true;
+    }
+
+private:
+    std::shared_ptr<ScopeRing> ring_;
+    std::size_t write_index_ = 0;
+    std::size_t cached_read_index_ = 0;
+};
+
+// Reading half; one thread at a time (ScopeReader's mutex sees to that).
+class ScopeConsumer {
+public:
+    explicit ScopeConsumer(std::shared_ptr<ScopeRing> ring) noexcept : ring_(std::move(ring)) {}
+
+    // The oldest sample, or nothing when the ring is empty.
+    [[nodiscard]] std::optional<ScopeSample> pop() noexcept {
+        ScopeRing& ring = *ring_;
+        const std::size_t read = read_index_;
+        if (read == cached_write_index_) {
+            cached_write_index_ = ring.write_index.load(std::memory_order_acquire);
+            if (read == cached_write_index_) return std::nullopt;
+        }
+        const ScopeSample sample = ring.storage[ring.slot(read)];
+        const std::size_t next = ring.successor(read);
+        ring.read_index.store(next, std::memory_order_release);
+        read_index_ = next;
+        return sample;
+    }
+
+private:
+    std::shared_ptr<ScopeRing> ring_;
+    std::size_t read_index_ = 0;
+    std::size_t cached_write_index_ = 0;
+};
