@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -12,16 +13,24 @@ namespace {
 
 constexpr std::uint32_t FRAMES = 512;
 
+// A fresh copy of the same signal before every call, so repeated clipping
+// does not drift the input towards the threshold.
 struct StereoBlock {
+    std::vector<float> source_left = std::vector<float>(FRAMES);
+    std::vector<float> source_right = std::vector<float>(FRAMES);
     std::vector<float> left = std::vector<float>(FRAMES);
     std::vector<float> right = std::vector<float>(FRAMES);
     float* channels[2] = {left.data(), right.data()};
 
-    void refill() {
+    StereoBlock() {
         for (std::uint32_t i = 0; i < FRAMES; ++i) {
-            left[i] = std::sin(static_cast<float>(i) * 0.05f) * 1.5f;
-            right[i] = std::cos(static_cast<float>(i) * 0.07f) * 1.5f;
+            source_left[i] = std::sin(static_cast<float>(i) * 0.05f) * 1.5f;
+            source_right[i] = std::cos(static_cast<float>(i) * 0.07f) * 1.5f;
         }
+    }
+    void refill() {
+        std::copy(source_left.begin(), source_left.end(), left.begin());
+        std::copy(source_right.begin(), source_right.end(), right.begin());
     }
 };
 
