@@ -4,20 +4,9 @@ namespace {
 
 constexpr float SMOOTHING_MS = 10.0f;
 
-FloatParameterConfig gain_config() {
-    return {.name = "Gain",
-            .range = {-24.0f, 24.0f},
-            .default_plain = 0.0f,
-            .unit = " dB",
-            .smoothing_ms = SMOOTHING_MS,
-            .formatter = format_two_decimals,
-            .parser = nullptr,
-            .flags = {}};
-}
-
-FloatParameterConfig clip_amount_config() {
-    return {.name = "Clip Amount",
-            .range = {-24.0f, 0.0f},
+FloatParameterConfig decibel_config(std::string_view name, float minimum, float maximum) {
+    return {.name = name,
+            .range = {minimum, maximum},
             .default_plain = 0.0f,
             .unit = " dB",
             .smoothing_ms = SMOOTHING_MS,
@@ -40,8 +29,8 @@ FloatParameterConfig softness_config() {
 }  // namespace
 
 ClipperParams::ClipperParams()
-    : gain(gain_config()),
-      clip_amount(clip_amount_config()),
+    : gain(decibel_config("Gain", -24.0f, 24.0f)),
+      clip_amount(decibel_config("Clip Amount", -24.0f, 0.0f)),
       softness(softness_config()),
       editor_state(std::make_shared<EditorState>()) {}
 
