@@ -1,7 +1,7 @@
 # The user's entry point: `make install` and `make test` (see README.md).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
-BUILD_DEPS := build-essential cmake pkg-config
+BUILD_DEPS := build-essential cmake pkg-config nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev
 TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev
 CMAKE_GEN := -G "Unix Makefiles"
 
