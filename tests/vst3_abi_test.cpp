@@ -2,15 +2,15 @@
 // interface IDs byte by byte against their published values, result-code
 // values, string constants, and (on Itanium-ABI x86 compilers) the vtable
 // slot of selected methods.
-#include "host/vst3/base.h"
-#include "host/vst3/component.h"
-#include "host/vst3/connection.h"
-#include "host/vst3/edit_controller.h"
-#include "host/vst3/factory.h"
-#include "host/vst3/plug_view.h"
-#include "host/vst3/process_context.h"
-#include "host/vst3/processor.h"
-#include "host/vst3/run_loop.h"
+#include "host/vst3/abi/base.h"
+#include "host/vst3/abi/component.h"
+#include "host/vst3/abi/connection.h"
+#include "host/vst3/abi/edit_controller.h"
+#include "host/vst3/abi/factory.h"
+#include "host/vst3/abi/plug_view.h"
+#include "host/vst3/abi/process_context.h"
+#include "host/vst3/abi/processor.h"
+#include "host/vst3/abi/run_loop.h"
 
 #include <gtest/gtest.h>
 
