@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD_DEPS := build-essential cmake pkg-config nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev
-TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev
+TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
 CMAKE_GEN := -G "Unix Makefiles"
 
 .PHONY: all install test deps test-deps release bench check-format clean
@@ -22,9 +22,12 @@ release: deps
 bench: release
 	build/release/bench/process_bench --benchmark_counters_tabular=true
 
-# Until the plug-in module exists, installing means building and measuring it.
-install: bench
-	@echo "Built the core library in build/release; benchmark above."
+CLAP_DIR ?= $(HOME)/.clap
+
+install: release
+	mkdir -p "$(CLAP_DIR)"
+	install -m 755 build/release/tarnwick.so "$(CLAP_DIR)/tarnwick.clap"
+	@echo "Installed the CLAP plug-in: $(CLAP_DIR)/tarnwick.clap"
 
 test: test-deps
 	@echo "== Build with warnings as errors, run the suite"
@@ -39,6 +42,10 @@ test: test-deps
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON -DTARNWICK_SANITIZE=thread
 	cmake --build build/tsan -j$(JOBS) --target concurrency_test -- --no-print-directory
 	cd build/tsan && ctest --output-on-failure -j$(JOBS) -L concurrent
+	@echo "== Fuzz the state reader and the text parsers briefly (libFuzzer)"
+	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
+	cmake --build build/fuzz -j$(JOBS) --target state_fuzz text_fuzz -- --no-print-directory
+	cd build/fuzz && ctest --output-on-failure -j$(JOBS) -L fuzz
 
 clean:
 	rm -rf build

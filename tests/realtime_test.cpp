@@ -1,6 +1,8 @@
 // Proves the audio path allocates nothing: this binary replaces malloc and
 // operator new and counts every allocation made on the thread under watch.
 // Not built with sanitizers, which own these symbols themselves.
+#include "clap_test_host.h"
+#include "host/clap/clap_plugin.h"
 #include "lib/clipper_plugin.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +122,43 @@ TEST(Realtime, ProcessNeverAllocates) {
         plugin.process(nullptr, 0, 64);
     }
     EXPECT_EQ(watch.count(), 0u);
+}
+
+// Whole CLAP process calls: automation splitting the block, modulation, and
+// the editor's edits applied and reported from the audio thread.
+TEST(Realtime, ClapProcessNeverAllocates) {
+    TestHost host;
+    const auto* factory = static_cast<const clap_plugin_factory*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
+    const clap_plugin* plugin = factory->create_plugin(factory, &host.host, "com.vontair.tarnwick");
+    ASSERT_TRUE(plugin->init(plugin));
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 512));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+    ClapPlugin& self = *ClapPlugin::from(plugin);
+    FloatParameter& gain = self.core().params()->gain;
+
+    StereoBuffers buffers(512, 0.7f);
+    InputEvents events;
+    for (std::uint32_t t = 0; t < 512; t += 64) {
+        events.param_value(t, 858542119, static_cast<double>(t) / 512.0);
+        events.param_mod(t + 1, 1319065985, 0.1);
+    }
+    OutputEvents out;
+    buffers.process.in_events = events.list();
+    buffers.process.out_events = out.list();
+
+    std::size_t process_allocations = 0;
+    for (int block = 0; block < 100; ++block) {
+        self.begin_gesture(gain);
+        self.set_normalized(gain, static_cast<float>(block % 10) / 10.0f);
+        self.end_gesture(gain);
+        out.events.clear();
+        Watch watch;
+        EXPECT_EQ(plugin->process(plugin, &buffers.process), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+        process_allocations += watch.count();
+        ASSERT_EQ(out.events.size(), 3u);
+    }
+    EXPECT_EQ(process_allocations, 0u);
+    plugin->destroy(plugin);
 }
 
 }  // namespace

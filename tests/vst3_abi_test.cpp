@@ -66,7 +66,7 @@ TEST(Vst3Abi, InterfaceIdsMatchPublishedBytes) {
 }
 
 TEST(Vst3Abi, IidEqualComparesAllSixteenBytes) {
-    static_assert(iid_equal(IComponent::iid, IComponent::iid));
+    EXPECT_TRUE(iid_equal(IComponent::iid, IComponent::iid));
     char copy[16];
     std::memcpy(copy, IEditController::iid.data(), sizeof copy);
     EXPECT_TRUE(iid_equal(copy, IEditController::iid));

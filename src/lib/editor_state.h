@@ -6,11 +6,13 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <optional>
 
-struct EditorSize {
+struct EditorSize {  // logical points
     float width = 0.0f;
     float height = 0.0f;
     friend bool operator==(const EditorSize&, const EditorSize&) = default;
@@ -20,8 +22,12 @@ inline constexpr EditorSize DEFAULT_EDITOR_SIZE{260.0f, 360.0f};
 
 class EditorState {
 public:
-    [[nodiscard]] EditorSize size() const noexcept { return size_.load(std::memory_order_acquire); }
-    void set_size(EditorSize size) noexcept { size_.store(size, std::memory_order_release); }
+    [[nodiscard]] EditorSize size() const noexcept {
+        return std::bit_cast<EditorSize>(size_.load(std::memory_order_acquire));
+    }
+    void set_size(EditorSize size) noexcept {
+        size_.store(std::bit_cast<std::uint64_t>(size), std::memory_order_release);
+    }
 
     [[nodiscard]] std::optional<float> host_scale_factor() const noexcept {
         const float scale = host_scale_factor_.load(std::memory_order_acquire);
@@ -38,9 +44,10 @@ public:
 private:
     static constexpr float NONE = std::numeric_limits<float>::quiet_NaN();
 
-    std::atomic<EditorSize> size_{DEFAULT_EDITOR_SIZE};
+    // One 64-bit word, so the pair is lock-free with every compiler's atomics.
+    std::atomic<std::uint64_t> size_{std::bit_cast<std::uint64_t>(DEFAULT_EDITOR_SIZE)};
     std::atomic<float> host_scale_factor_{NONE};  // NaN: none given
     std::atomic<bool> open_{false};
 
-    static_assert(std::atomic<EditorSize>::is_always_lock_free);
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 };

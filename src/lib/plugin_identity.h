@@ -1,0 +1,20 @@
+// What hosts see of the plug-in before and around processing: names, version,
+// IDs, and the one audio layout. Both plug-in standards read these.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+inline constexpr std::string_view PLUGIN_NAME = "tarnwick";
+inline constexpr std::string_view PLUGIN_VENDOR = "Vontair";
+inline constexpr std::string_view PLUGIN_VERSION = "0.0.2";
+inline constexpr std::string_view PLUGIN_DESCRIPTION = "A clipper: adjustable gain, clip amount, and softness.";
+inline constexpr std::string_view PLUGIN_URL = "https://vontair.com";
+inline constexpr std::string_view PLUGIN_EMAIL = "info@vontair.com";
+inline constexpr std::string_view CLAP_PLUGIN_ID = "com.vontair.tarnwick";
+
+// The single layout: one stereo input, one stereo output.
+inline constexpr std::string_view LAYOUT_NAME = "Stereo";
+inline constexpr std::string_view INPUT_PORT_NAME = "Input";
+inline constexpr std::string_view OUTPUT_PORT_NAME = "Output";
+inline constexpr std::uint32_t LAYOUT_CHANNELS = 2;

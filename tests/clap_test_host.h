@@ -1,0 +1,105 @@
+// A small CLAP host for tests: a clap_host with the params and thread-check
+// extensions that counts what the plug-in asks of it, event lists to feed and
+// collect events, and byte streams for state. Test code only.
+#pragma once
+
+#include "host/clap/abi/entry.h"
+#include "host/clap/abi/events.h"
+#include "host/clap/abi/ext/params.h"
+#include "host/clap/abi/ext/state.h"
+#include "host/clap/abi/ext/thread_check.h"
+#include "host/clap/abi/factory.h"
+#include "host/clap/abi/host.h"
+#include "host/clap/abi/plugin.h"
+#include "host/clap/abi/process.h"
+#include "host/clap/abi/stream.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+struct TestHost {
+    TestHost();
+    TestHost(const TestHost&) = delete;
+    TestHost& operator=(const TestHost&) = delete;
+
+    clap_host host{};
+    clap_host_params params{};
+    clap_host_thread_check thread_check{};
+    bool offer_params = true;
+    std::atomic<int> rescans{0};
+    std::atomic<int> flush_requests{0};
+    std::atomic<int> callbacks{0};
+    std::atomic<int> restarts{0};
+};
+
+// Events of mixed types, stored back to back as a host would.
+class InputEvents {
+public:
+    InputEvents();
+    InputEvents(const InputEvents&) = delete;
+    InputEvents& operator=(const InputEvents&) = delete;
+
+    void param_value(std::uint32_t time, clap_id id, double value);
+    void param_mod(std::uint32_t time, clap_id id, double amount, std::int32_t note_id = -1);
+    void gesture(std::uint32_t time, clap_id id, bool begin);
+    void raw(const clap_event_header& header, std::size_t size);
+
+    const clap_input_events* list() const { return &list_; }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(offsets_.size()); }
+    const clap_event_header* at(std::uint32_t index) const;
+
+private:
+    std::vector<std::max_align_t> storage_;
+    std::vector<std::size_t> offsets_;
+    std::size_t used_ = 0;
+    clap_input_events list_{};
+};
+
+struct CollectedEvent {
+    std::uint16_t type;
+    std::uint32_t time;
+    std::uint32_t flags;
+    clap_id id;
+    double value;
+};
+
+class OutputEvents {
+public:
+    OutputEvents();
+    const clap_output_events* list() const { return &list_; }
+    std::vector<CollectedEvent> events;
+
+private:
+    clap_output_events list_{};
+};
+
+// Writes into a string; `refuse` makes every write fail.
+struct OutputStream {
+    OutputStream();
+    clap_ostream stream{};
+    std::string bytes;
+    bool refuse = false;
+};
+
+// Reads from a string at most `piece` bytes per call.
+struct InputStream {
+    explicit InputStream(std::string data, std::uint64_t max_piece = UINT64_MAX);
+    clap_istream stream{};
+    std::string bytes;
+    std::size_t position = 0;
+    std::uint64_t piece;
+};
+
+// Stereo buffers for one process call with `frames` frames, inputs filled with `value`.
+struct StereoBuffers {
+    StereoBuffers(std::uint32_t frames, float value);
+    std::vector<float> in_left, in_right, out_left, out_right;
+    float* inputs[2];
+    float* outputs[2];
+    clap_audio_buffer input{};
+    clap_audio_buffer output{};
+    clap_process process{};
+};
