@@ -7,14 +7,14 @@
 // the instance) is output as silence.
 #include "host/clap/clap_plugin.h"
 
+#include "host/audio_buffers.h"
+#include "host/block_splitter.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
-
-// More than the stereo layout, so an odd host still gets its channels processed.
-constexpr std::uint32_t MAX_CHANNELS = 16;
 
 std::uint32_t event_frame(const clap_event_header& event, std::uint32_t frames) noexcept {
     if (frames == 0) return 0;
@@ -50,30 +50,12 @@ struct EventList {
     const clap_event_header* at(std::uint32_t index) const noexcept { return list->get(list, index); }
 };
 
-// Output channels holding a copy of the input (in place when the host shares
-// buffers); nothing usable gives zero channels, which still advances smoothers.
-std::uint32_t prepare_channels(const clap_process& process, std::array<float*, MAX_CHANNELS>& channels) noexcept {
+std::uint32_t prepare_channels(const clap_process& process, ChannelPointers& channels) noexcept {
     if (process.audio_outputs_count == 0 || !process.audio_outputs) return 0;
     const clap_audio_buffer& out = process.audio_outputs[0];
-    if (!out.data32) return 0;
-    const std::uint32_t count = std::min(out.channel_count, MAX_CHANNELS);
-    const clap_audio_buffer* in =
-        process.audio_inputs_count > 0 && process.audio_inputs && process.audio_inputs[0].data32
-            ? &process.audio_inputs[0]
-            : nullptr;
-    for (std::uint32_t k = 0; k < count; ++k)
-        if (!out.data32[k]) return 0;
-    const std::size_t bytes = std::size_t{process.frames_count} * sizeof(float);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        channels[k] = out.data32[k];
-        const float* source = in && k < in->channel_count ? in->data32[k] : nullptr;
-        if (!source) {
-            std::memset(channels[k], 0, bytes);
-        } else if (source != channels[k]) {
-            std::memmove(channels[k], source, bytes);
-        }
-    }
-    return count;
+    const bool has_input = process.audio_inputs_count > 0 && process.audio_inputs;
+    return prepare_outputs(out.data32, out.channel_count, has_input ? process.audio_inputs[0].data32 : nullptr,
+                           has_input ? process.audio_inputs[0].channel_count : 0, process.frames_count, channels);
 }
 
 void silence(const clap_process& process) noexcept {
@@ -95,32 +77,26 @@ clap_process_status ClapPlugin::process(const clap_process& process) noexcept {
     }
 
     const std::uint32_t frames = process.frames_count;
-    std::array<float*, MAX_CHANNELS> channels{};
+    ChannelPointers channels{};
     const std::uint32_t channel_count = prepare_channels(process, channels);
     const EventList events(process.in_events);
 
-    std::uint32_t start = 0;
     std::uint32_t next_event = 0;
-    while (true) {
-        std::uint32_t end = frames;
+    const auto apply_due = [&](std::uint32_t start) noexcept {
         for (; next_event < events.count; ++next_event) {
             const clap_event_header* event = events.at(next_event);
             if (!event) continue;
-            if (event_frame(*event, frames) > start && splits_block(*event)) {
-                end = event_frame(*event, frames);
-                break;
-            }
+            const std::uint32_t frame = event_frame(*event, frames);
+            if (frame > start && splits_block(*event)) return frame;
             handle_event(*event);
         }
-        if (end > start) {
-            std::array<float*, MAX_CHANNELS> sub_block{};
-            for (std::uint32_t k = 0; k < channel_count; ++k) sub_block[k] = channels[k] + start;
-            plugin_.process(sub_block.data(), channel_count, end - start);
-        }
+        return frames;
+    };
+    const auto sub_block = [&](std::uint32_t start, std::uint32_t end) noexcept {
+        if (end > start) plugin_.process(offset_channels(channels, channel_count, start).data(), channel_count, end - start);
         report_edits(process.out_events, start);
-        if (end >= frames) break;
-        start = end;
-    }
+    };
+    split_block(frames, apply_due, sub_block);
     return CLAP_PROCESS_CONTINUE_IF_NOT_QUIET;
 }
 
