@@ -3,7 +3,7 @@
 #include "host/clap/abi/entry.h"
 #include "host/clap/abi/factory.h"
 #include "host/clap/clap_plugin.h"
-#include "host/logging.h"
+#include "host/module_init.h"
 #include "lib/plugin_identity.h"
 
 #include <cstring>
@@ -49,10 +49,7 @@ const clap_plugin* CLAP_ABI factory_create_plugin(const clap_plugin_factory* fac
 const clap_plugin_factory PLUGIN_FACTORY{factory_get_plugin_count, factory_get_plugin_descriptor,
                                          factory_create_plugin};
 
-bool CLAP_ABI entry_init(const char* /*plugin_path*/) {
-    init_logging();
-    return true;
-}
+bool CLAP_ABI entry_init(const char* /*plugin_path*/) { return init_module(); }
 
 void CLAP_ABI entry_deinit() {}
 
