@@ -23,11 +23,15 @@ bench: release
 	build/release/bench/process_bench --benchmark_counters_tabular=true
 
 CLAP_DIR ?= $(HOME)/.clap
+VST3_DIR ?= $(HOME)/.vst3
 
 install: release
-	mkdir -p "$(CLAP_DIR)"
+	mkdir -p "$(CLAP_DIR)" "$(VST3_DIR)"
 	install -m 755 build/release/tarnwick.so "$(CLAP_DIR)/tarnwick.clap"
+	rm -rf "$(VST3_DIR)/tarnwick.vst3"
+	cp -r build/release/tarnwick.vst3 "$(VST3_DIR)/tarnwick.vst3"
 	@echo "Installed the CLAP plug-in: $(CLAP_DIR)/tarnwick.clap"
+	@echo "Installed the VST3 plug-in: $(VST3_DIR)/tarnwick.vst3"
 
 test: test-deps
 	@echo "== Build with warnings as errors, run the suite"
