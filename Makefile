@@ -48,7 +48,7 @@ test: test-deps
 	cd build/tsan && ctest --output-on-failure -j$(JOBS) -L concurrent
 	@echo "== Fuzz the state reader and the text parsers briefly (libFuzzer)"
 	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
-	cmake --build build/fuzz -j$(JOBS) --target state_fuzz text_fuzz -- --no-print-directory
+	cmake --build build/fuzz -j$(JOBS) --target state_fuzz text_fuzz vst3_state_fuzz -- --no-print-directory
 	cd build/fuzz && ctest --output-on-failure -j$(JOBS) -L fuzz
 
 clean:
