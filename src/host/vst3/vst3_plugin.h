@@ -47,6 +47,7 @@ class Vst3Plugin;
 class ComponentFacet final : public IComponent, public IAudioProcessor, public IProcessContextRequirements {
 public:
     explicit ComponentFacet(Vst3Plugin& plugin) noexcept : plugin_(plugin) {}
+    [[nodiscard]] Vst3Plugin& owner() const noexcept { return plugin_; }
 
     tresult PLUGIN_API queryInterface(const TUID requested, void** obj) override;
     uint32 PLUGIN_API addRef() override;
