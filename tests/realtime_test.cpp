@@ -2,6 +2,9 @@
 // operator new and counts every allocation made on the thread under watch.
 // Not built with sanitizers, which own these symbols themselves.
 #include "clap_test_host.h"
+#include "vst3_test_host.h"
+#include "host/vst3/abi/factory.h"
+#include "host/vst3/vst3_plugin.h"
 #include "host/clap/clap_plugin.h"
 #include "lib/clipper_plugin.h"
 
@@ -10,6 +13,8 @@
 #include <cstdlib>
 #include <new>
 #include <vector>
+
+extern "C" vst3::IPluginFactory* PLUGIN_API GetPluginFactory();
 
 extern "C" {
 void* __libc_malloc(std::size_t);
@@ -159,6 +164,44 @@ TEST(Realtime, ClapProcessNeverAllocates) {
     }
     EXPECT_EQ(process_allocations, 0u);
     plugin->destroy(plugin);
+}
+
+// Whole VST3 process calls with automation points from many queues: the
+// change array was reserved up front, so gathering and sorting never grow it.
+TEST(Realtime, Vst3ProcessNeverAllocates) {
+    using namespace vst3;
+    IPluginFactory* factory = GetPluginFactory();
+    void* object = nullptr;
+    ASSERT_EQ(factory->createInstance(vst3_glue::CLASS_ID, IAudioProcessor::iid, &object), kResultOk);
+    auto* processor = static_cast<IAudioProcessor*>(object);
+    ASSERT_EQ(processor->queryInterface(IComponent::iid, &object), kResultOk);
+    auto* component = static_cast<IComponent*>(object);
+    vst3::ProcessSetup setup = vst3_test::realtime_setup();
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(component->setActive(1), kResultOk);
+    ASSERT_EQ(processor->setProcessing(1), kResultOk);
+
+    vst3_test::ParameterChanges changes;
+    for (int32 offset = 500; offset >= 0; offset -= 20) {
+        changes.add(3165055, offset, offset / 512.0);
+        changes.add(858542119, offset, 1.0 - offset / 512.0);
+        changes.add(1319065985, -offset, 0.3);
+    }
+    vst3_test::StereoBlock block(512, 0.6f);
+    block.data.inputParameterChanges = &changes;
+
+    std::size_t process_allocations = 0;
+    for (int i = 0; i < 50; ++i) {
+        Watch watch;
+        EXPECT_EQ(processor->process(block.data), kResultOk);
+        process_allocations += watch.count();
+    }
+    EXPECT_EQ(process_allocations, 0u);
+    processor->setProcessing(0);
+    component->setActive(0);
+    component->release();
+    processor->release();
+    factory->release();
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ bool ClapPlugin::init() {
 
 bool ClapPlugin::activate(double sample_rate, std::uint32_t min_frames, std::uint32_t max_frames) {
     if (active_.load() || !std::isfinite(sample_rate) || sample_rate <= 0.0) return false;
-    const ProcessSetup setup{static_cast<float>(sample_rate), min_frames, max_frames};
+    const ActivationSetup setup{static_cast<float>(sample_rate), min_frames, max_frames};
     const std::lock_guard lock(instance_lock_);
     params_->activate(setup.sample_rate);
     if (!plugin_.initialize(setup.sample_rate, min_frames, max_frames)) return false;

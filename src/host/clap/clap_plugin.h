@@ -34,7 +34,7 @@
 
 inline constexpr std::size_t CLAP_MAIN_THREAD_QUEUE_CAPACITY = 2048;
 
-struct ProcessSetup {
+struct ActivationSetup {
     float sample_rate;
     std::uint32_t min_frames;
     std::uint32_t max_frames;
@@ -114,6 +114,6 @@ private:
     MainThreadTasks tasks_;
 
     // Main thread only.
-    std::optional<ProcessSetup> setup_;
+    std::optional<ActivationSetup> setup_;
     clap_plugin_render_mode render_mode_ = CLAP_RENDER_REALTIME;
 };
