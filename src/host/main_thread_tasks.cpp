@@ -1,7 +1,7 @@
 #include "host/main_thread_tasks.h"
 
 MainThreadTasks::MainThreadTasks(std::size_t capacity, std::function<bool()> is_main_thread,
-                                 std::function<void()> request_callback,
+                                 std::function<bool()> request_callback,
                                  std::function<void(const MainThreadTask&)> run)
     : queue_(capacity),
       is_main_thread_(std::move(is_main_thread)),
@@ -15,8 +15,12 @@ bool MainThreadTasks::schedule(const MainThreadTask& task) noexcept {
         return true;
     }
     if (!queue_.bounded_push(task)) return false;
-    request_callback_();
-    return true;
+    if (request_callback_()) return true;
+    // Nobody will run it: take it back out (any thread may pop this queue).
+    MainThreadTask stale{};
+    while (queue_.pop(stale)) {
+    }
+    return false;
 }
 
 void MainThreadTasks::run_pending() {

@@ -29,9 +29,11 @@ struct MainThreadTask {
 class MainThreadTasks {
 public:
     // `is_main_thread` tells where the caller runs; `request_callback` asks
-    // the host to call `run_pending` on its main thread soon.
+    // the host to call `run_pending` on its main thread soon and returns
+    // false when no such call can come (nothing to carry it), in which case
+    // tasks from other threads are dropped rather than left to go stale.
     MainThreadTasks(std::size_t capacity, std::function<bool()> is_main_thread,
-                    std::function<void()> request_callback, std::function<void(const MainThreadTask&)> run);
+                    std::function<bool()> request_callback, std::function<void(const MainThreadTask&)> run);
 
     // Any thread. Returns false if the task was dropped.
     bool schedule(const MainThreadTask& task) noexcept;
@@ -41,6 +43,6 @@ public:
 private:
     boost::lockfree::queue<MainThreadTask, boost::lockfree::fixed_sized<true>> queue_;
     std::function<bool()> is_main_thread_;
-    std::function<void()> request_callback_;
+    std::function<bool()> request_callback_;
     std::function<void(const MainThreadTask&)> run_;
 };

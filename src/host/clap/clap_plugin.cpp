@@ -84,7 +84,9 @@ ClapPlugin::ClapPlugin(const clap_host* host, const clap_plugin_descriptor* desc
       tasks_(
           CLAP_MAIN_THREAD_QUEUE_CAPACITY, [this] { return is_main_thread(); },
           [this] {
-              if (host_->request_callback) host_->request_callback(host_);
+              if (!host_->request_callback) return false;
+              host_->request_callback(host_);
+              return true;
           },
           [this](const MainThreadTask& task) { run_task(task); }) {
     clap_.desc = &descriptor_;

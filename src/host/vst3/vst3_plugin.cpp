@@ -31,8 +31,9 @@ Vst3Plugin::Vst3Plugin()
       params_(plugin_.params()),
       registry_(*params_),
       tasks_(
-          VST3_MAIN_THREAD_QUEUE_CAPACITY, [this] { return is_main_thread(); }, [] {},
-          [this](const MainThreadTask& task) { run_task(task); }) {
+          VST3_MAIN_THREAD_QUEUE_CAPACITY, [this] { return is_main_thread(); }, [this] { return waker_.wake(); },
+          [this](const MainThreadTask& task) { run_task(task); }),
+      waker_([this] { tasks_.run_pending(); }) {
     changes_.reserve(RESERVED_CHANGES);
 }
 

@@ -16,6 +16,7 @@
 #include "host/vst3/abi/component.h"
 #include "host/vst3/abi/edit_controller.h"
 #include "host/vst3/abi/processor.h"
+#include "host/vst3/vst3_main_thread.h"
 #include "lib/clipper_plugin.h"
 
 #include <atomic>
@@ -191,6 +192,7 @@ private:
     std::mutex instance_lock_;  // audio thread: try_lock only, never waits
     std::vector<HostParamChange> changes_;
     MainThreadTasks tasks_;
+    Vst3MainThreadWaker waker_;  // after tasks_: gone first, so no message finds them destroyed
 
     // Main thread (and the editor thread for the handler, under its mutex).
     std::optional<ProcessSetup> setup_;
