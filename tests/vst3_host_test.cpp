@@ -5,13 +5,16 @@
 #include "host/vst3/abi/process_context.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <utility>
 #include <vector>
 
@@ -237,6 +240,38 @@ TEST(Vst3Factory, ClassInfoInAllThreeForms) {
         EXPECT_EQ(f3->getClassInfoUnicode(index, &wide), kInvalidArgument) << index;
     }
     EXPECT_GT(f3->release(), 0u);
+}
+
+// Hosts may read the bundle's description instead of loading the module, so
+// it must say what the factory says.
+TEST(Vst3Factory, ModuleInfoAgreesWithTheFactory) {
+    std::ifstream file(TARNWICK_VST3_MODULE_INFO);
+    ASSERT_TRUE(file) << TARNWICK_VST3_MODULE_INFO;
+    const auto info = nlohmann::json::parse(file);
+    auto* f3 = query<IPluginFactory3>(&factory());
+    ASSERT_NE(f3, nullptr);
+    PFactoryInfo factory_info{};
+    PClassInfo2 class_info{};
+    ASSERT_EQ(f3->getFactoryInfo(&factory_info), kResultOk);
+    ASSERT_EQ(f3->getClassInfo2(0, &class_info), kResultOk);
+    f3->release();
+
+    EXPECT_EQ(info["Name"], ascii(class_info.name, sizeof(class_info.name)));
+    EXPECT_EQ(info["Version"], ascii(class_info.version, sizeof(class_info.version)));
+    EXPECT_EQ(info["Factory Info"]["Vendor"], ascii(factory_info.vendor, sizeof(factory_info.vendor)));
+    EXPECT_EQ(info["Factory Info"]["URL"], ascii(factory_info.url, sizeof(factory_info.url)));
+    EXPECT_EQ(info["Factory Info"]["E-Mail"], ascii(factory_info.email, sizeof(factory_info.email)));
+    EXPECT_EQ(info["Factory Info"]["Flags"]["Unicode"], true);
+    ASSERT_EQ(info["Classes"].size(), 1u);
+    const auto& entry = info["Classes"][0];
+    EXPECT_EQ(entry["CID"], "7461726E7769636B706572706C756769");  // "tarnwickperplugi"
+    EXPECT_EQ(entry["Category"], ascii(class_info.category, sizeof(class_info.category)));
+    EXPECT_EQ(entry["Name"], ascii(class_info.name, sizeof(class_info.name)));
+    EXPECT_EQ(entry["Vendor"], ascii(class_info.vendor, sizeof(class_info.vendor)));
+    EXPECT_EQ(entry["SDKVersion"], ascii(class_info.sdkVersion, sizeof(class_info.sdkVersion)));
+    EXPECT_EQ(entry["Class Flags"], class_info.classFlags);
+    EXPECT_EQ(entry["Cardinality"], class_info.cardinality);
+    EXPECT_EQ(entry["Sub Categories"], (std::vector<std::string>{"Fx", "Distortion"}));
 }
 
 TEST(Vst3Factory, EachCallGivesANewFactoryWithThreeVersions) {
