@@ -1,11 +1,12 @@
 # The user's entry point: `make install` and `make test` (see README.md).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
-BUILD_DEPS := build-essential cmake pkg-config nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev
-TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+BUILD_DEPS := build-essential cmake pkg-config nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libx11-dev libgl-dev \
+	dpkg-dev
+TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libpng-dev xvfb xauth libgl1-mesa-dri
 CMAKE_GEN := -G "Unix Makefiles"
 
-.PHONY: all install test deps test-deps release bench check-format clean
+.PHONY: all install test deps test-deps third-party release bench check-format clean
 
 all: release
 
@@ -15,7 +16,13 @@ deps:
 test-deps:
 	@scripts/install_deps.sh $(TEST_DEPS)
 
-release: deps
+# Dear ImGui (Debian source package) and the editor's face (npm), fetched into
+# build/third_party once.
+third-party:
+	@scripts/fetch_imgui.sh build/third_party/imgui
+	@scripts/fetch_font.sh build/third_party/font
+
+release: deps third-party
 	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF
 	cmake --build build/release -j$(JOBS) -- --no-print-directory
 
@@ -33,7 +40,7 @@ install: release
 	@echo "Installed the CLAP plug-in: $(CLAP_DIR)/tarnwick.clap"
 	@echo "Installed the VST3 plug-in: $(VST3_DIR)/tarnwick.vst3"
 
-test: test-deps
+test: test-deps third-party
 	@echo "== Build with warnings as errors, run the suite"
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON
 	cmake --build build/test -j$(JOBS) -- --no-print-directory

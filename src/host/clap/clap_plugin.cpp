@@ -2,7 +2,9 @@
 // processing switches, extension lookup and main-thread callbacks.
 #include "host/clap/clap_plugin.h"
 
+#include "editor/clipper_editor.h"
 #include "host/clap/clap_extensions.h"
+#include "host/clap/clap_gui.h"
 #include "host/logging.h"
 
 #include <cmath>
@@ -88,7 +90,8 @@ ClapPlugin::ClapPlugin(const clap_host* host, const clap_plugin_descriptor* desc
               host_->request_callback(host_);
               return true;
           },
-          [this](const MainThreadTask& task) { run_task(task); }) {
+          [this](const MainThreadTask& task) { run_task(task); }),
+      gui_(std::make_unique<ClapGui>(host, ClipperEditor::create(plugin_), *this)) {
     clap_.desc = &descriptor_;
     clap_.plugin_data = this;
     clap_.init = plugin_init;
@@ -103,6 +106,8 @@ ClapPlugin::ClapPlugin(const clap_host* host, const clap_plugin_descriptor* desc
     clap_.on_main_thread = plugin_on_main_thread;
 }
 
+ClapPlugin::~ClapPlugin() = default;
+
 ClapPlugin* ClapPlugin::from(const clap_plugin* plugin) noexcept {
     return plugin ? static_cast<ClapPlugin*>(plugin->plugin_data) : nullptr;
 }
@@ -116,6 +121,7 @@ bool ClapPlugin::init() {
     host_params_ = host_extension<clap_host_params>(host_, CLAP_EXT_PARAMS);
     host_thread_check_ = host_extension<clap_host_thread_check>(host_, CLAP_EXT_THREAD_CHECK);
     host_track_info_ = host_extension<clap_host_track_info>(host_, CLAP_EXT_TRACK_INFO);
+    gui_->init();
     track_info_changed();
     return true;
 }
@@ -153,6 +159,11 @@ const void* ClapPlugin::get_extension(const char* id) {
     if (name == CLAP_EXT_RENDER) return &CLAP_RENDER_EXTENSION;
     if (name == CLAP_EXT_REMOTE_CONTROLS) return &CLAP_REMOTE_CONTROLS_EXTENSION;
     if (name == CLAP_EXT_TRACK_INFO) return &CLAP_TRACK_INFO_EXTENSION;
+    if (name == CLAP_EXT_GUI) return &CLAP_GUI_EXTENSION;
+    if (name == CLAP_EXT_TIMER_SUPPORT) return &CLAP_TIMER_SUPPORT_EXTENSION;
+#if !defined(_WIN32)
+    if (name == CLAP_EXT_POSIX_FD_SUPPORT) return &CLAP_POSIX_FD_SUPPORT_EXTENSION;
+#endif
     // The query is thread-safe; the log is not for the audio thread.
     if (is_main_thread()) log_message(LogLevel::Info, "Unsupported CLAP extension queried: " + std::string(name));
     return nullptr;
@@ -190,6 +201,7 @@ void ClapPlugin::run_task(const MainThreadTask& task) {
             // The editor reads every value afresh each frame; nothing to do.
             break;
         case MainThreadTaskKind::ResizeEditor:
+            gui_->request_resize();
             break;
     }
 }

@@ -40,9 +40,14 @@ struct ActivationSetup {
     std::uint32_t max_frames;
 };
 
+class ClapGui;
+
 class ClapPlugin final : public GestureSink {
 public:
     ClapPlugin(const clap_host* host, const clap_plugin_descriptor* descriptor);
+    ~ClapPlugin();
+    ClapPlugin(const ClapPlugin&) = delete;
+    ClapPlugin& operator=(const ClapPlugin&) = delete;
 
     // The record handed to the host; its plugin_data points back here.
     [[nodiscard]] const clap_plugin* clap() const noexcept { return &clap_; }
@@ -81,6 +86,7 @@ public:
     void end_gesture(const FloatParameter& param) override;
 
     [[nodiscard]] ClipperPlugin& core() noexcept { return plugin_; }
+    [[nodiscard]] ClapGui& gui() noexcept { return *gui_; }
     [[nodiscard]] bool is_main_thread() const noexcept;
 
 private:
@@ -116,4 +122,5 @@ private:
     // Main thread only.
     std::optional<ActivationSetup> setup_;
     clap_plugin_render_mode render_mode_ = CLAP_RENDER_REALTIME;
+    std::unique_ptr<ClapGui> gui_;  // last: its window closes before anything else goes
 };

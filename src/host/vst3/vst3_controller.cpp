@@ -61,8 +61,8 @@ tresult PLUGIN_API ControllerFacet::setComponentHandler(IComponentHandler* handl
     return plugin_.set_component_handler(handler);
 }
 
-// [main-thread] The editor view arrives with the editor.
-IPlugView* PLUGIN_API ControllerFacet::createView(FIDString /*name*/) { return nullptr; }
+// [main-thread]
+IPlugView* PLUGIN_API ControllerFacet::createView(FIDString name) { return plugin_.create_view(name); }
 
 // ---- IUnitInfo: no units, no programs -------------------------------------
 

@@ -2,6 +2,7 @@
 #include "host/vst3/vst3_plugin.h"
 
 #include "host/text_encoding.h"
+#include "host/vst3/vst3_view.h"
 
 #include <bit>
 #include <cmath>
@@ -31,11 +32,31 @@ Vst3Plugin::Vst3Plugin()
       params_(plugin_.params()),
       registry_(*params_),
       tasks_(
-          VST3_MAIN_THREAD_QUEUE_CAPACITY, [this] { return is_main_thread(); }, [this] { return waker_.wake(); },
+          VST3_MAIN_THREAD_QUEUE_CAPACITY, [this] { return is_main_thread(); },
+          [this] { return waker_.wake() || run_loop_attached_.load(); },
           [this](const MainThreadTask& task) { run_task(task); }),
-      waker_([this] { tasks_.run_pending(); }) {
+      waker_([this] { tasks_.run_pending(); }),
+      editor_(ClipperEditor::create(plugin_)) {
     changes_.reserve(RESERVED_CHANGES);
 }
+
+IPlugView* Vst3Plugin::create_view(FIDString name) {
+    if (!name || std::strcmp(name, ViewType::kEditor) != 0) return nullptr;
+    return new Vst3View(*this, editor_);
+}
+
+void Vst3Plugin::view_attached(Vst3View* view, bool has_run_loop) noexcept {
+    view_ = view;
+    run_loop_attached_.store(has_run_loop);
+}
+
+void Vst3Plugin::view_removed(Vst3View* view) noexcept {
+    if (view_ != view) return;
+    view_ = nullptr;
+    run_loop_attached_.store(false);
+}
+
+void Vst3Plugin::run_main_thread_tasks() { tasks_.run_pending(); }
 
 Vst3Plugin::~Vst3Plugin() {
     if (handler_) handler_->release();
@@ -235,6 +256,7 @@ void Vst3Plugin::run_task(const MainThreadTask& task) {
             }
             break;
         case MainThreadTaskKind::ResizeEditor:
+            if (view_) view_->request_resize();
             break;
     }
 }

@@ -17,6 +17,7 @@
 #include "host/vst3/abi/edit_controller.h"
 #include "host/vst3/abi/processor.h"
 #include "host/vst3/vst3_main_thread.h"
+#include "editor/clipper_editor.h"
 #include "lib/clipper_plugin.h"
 
 #include <atomic>
@@ -44,6 +45,7 @@ struct HostParamChange {
 };
 
 class Vst3Plugin;
+class Vst3View;
 
 class ComponentFacet final : public IComponent, public IAudioProcessor, public IProcessContextRequirements {
 public:
@@ -158,6 +160,14 @@ public:
     ParamValue param_normalized(ParamID id) const noexcept;
     tresult set_param_normalized(ParamID id, ParamValue value) noexcept;
     tresult set_component_handler(IComponentHandler* handler) noexcept;
+    // A new editor view with one reference for the caller; nullptr for other names.
+    IPlugView* create_view(FIDString name);
+
+    // The view's side: while a view is attached, its run-loop timer runs the
+    // queued main-thread tasks and a resize after a state load goes to it.
+    void view_attached(Vst3View* view, bool has_run_loop) noexcept;
+    void view_removed(Vst3View* view) noexcept;
+    void run_main_thread_tasks();
 
     // GestureSink (editor thread).
     void begin_gesture(const FloatParameter& param) override;
@@ -196,6 +206,9 @@ private:
 
     // Main thread (and the editor thread for the handler, under its mutex).
     std::optional<ProcessSetup> setup_;
+    std::shared_ptr<ClipperEditor> editor_;
+    Vst3View* view_ = nullptr;  // the attached view, if any; it holds a reference on us
+    std::atomic<bool> run_loop_attached_{false};
     mutable std::mutex handler_lock_;
     IComponentHandler* handler_ = nullptr;
 };

@@ -1,0 +1,600 @@
+// The editor window on X11: opening in a parent window at the right size for
+// the scale factor and DPI, the picture of the first frame, the repaint rule
+// driven by real input, closing and reopening, and the renderer's failure.
+//
+// Each test process starts its own Xvfb (Mesa's software OpenGL), whatever
+// DISPLAY says: tests change the server's resource database (Xft.dpi) and need
+// a known screen. Frames run on a made-up clock, so nothing here waits on time.
+// The first painted frame is saved as editor_first_frame.png in the build tree.
+#include "editor/editor_window.h"
+#include "editor/clipper_editor.h"
+#include "editor/editor_frame.h"
+#include "host/logging.h"
+#include "lib/clipper_plugin.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <GL/gl.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A private Xvfb for the whole process, started before the first test.
+class XvfbEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        // Mesa unloads its driver when the last context goes; kept loaded, what
+        // the driver still holds at exit stays visible to LeakSanitizer as
+        // reachable instead of being reported as a leak of an unknown module.
+        dlopen(TARNWICK_MESA_SOFTWARE_DRIVER, RTLD_NOW | RTLD_NODELETE);
+        int pipe_fds[2];
+        ASSERT_EQ(pipe(pipe_fds), 0);
+        const std::string fd_text = std::to_string(pipe_fds[1]);
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            close(pipe_fds[0]);
+            // Dies with the test, even a crashed one, and holds none of its pipes.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null_fd = open("/dev/null", O_WRONLY);
+            dup2(null_fd, STDOUT_FILENO);
+            dup2(null_fd, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipe_fds[1]);
+        // Xvfb writes its display number once it accepts clients.
+        std::string number;
+        char c = 0;
+        while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        close(pipe_fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start (is the xvfb package installed?)";
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+const auto* const XVFB = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+class RecordingSink final : public GestureSink {
+public:
+    void begin_gesture(const FloatParameter& param) override { events.push_back("begin " + std::string(param.name())); }
+    void set_normalized(const FloatParameter& param, float) override {
+        events.push_back("set " + std::string(param.name()));
+    }
+    void end_gesture(const FloatParameter& param) override { events.push_back("end " + std::string(param.name())); }
+    std::vector<std::string> events;
+};
+
+// Top-down RGBA rows, as read back from the window's back buffer.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    [[nodiscard]] const std::uint8_t* at(int x, int y) const {
+        return &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+    }
+    [[nodiscard]] bool black(int x, int y) const {
+        const auto* p = at(x, y);
+        return p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 255;
+    }
+};
+
+Picture read_back(PixelSize size) {
+    Picture picture{size.width, size.height, {}};
+    const auto row = static_cast<std::size_t>(size.width) * 4;
+    std::vector<std::uint8_t> bottom_up(row * static_cast<std::size_t>(size.height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+    picture.rgba.resize(bottom_up.size());
+    for (int y = 0; y < size.height; ++y) {
+        std::copy_n(&bottom_up[static_cast<std::size_t>(size.height - 1 - y) * row], row,
+                    &picture.rgba[static_cast<std::size_t>(y) * row]);
+    }
+    return picture;
+}
+
+bool write_png(const Picture& picture, const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.width);
+    image.height = static_cast<png_uint_32>(picture.height);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr) != 0;
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class EditorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        const Window root = XDefaultRootWindow(display_);
+        parent_ = XCreateSimpleWindow(display_, root, 0, 0, 800, 600, 0, 0, 0);
+        XMapWindow(display_, parent_);
+        XSync(display_, False);
+        editor_ = ClipperEditor::create(plugin_);
+    }
+    void TearDown() override {
+        refuse_gl_context_for_test(false);
+        if (display_ == nullptr) return;
+        if (dpi_set_) XDeleteProperty(display_, XDefaultRootWindow(display_), XA_RESOURCE_MANAGER);
+        XDestroyWindow(display_, parent_);
+        XCloseDisplay(display_);
+    }
+
+    // What a desktop's settings daemon does: Xft.dpi in the resource database,
+    // read by every connection opened afterwards.
+    void set_xft_dpi(int dpi) {
+        const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        XChangeProperty(display_, XDefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+        XSync(display_, False);
+        dpi_set_ = true;
+    }
+
+    [[nodiscard]] EditorWindowHandle open() { return editor_->open_editor(ParentWindow{parent_}, sink_); }
+
+    [[nodiscard]] std::vector<Window> children() const {
+        Window root = 0;
+        Window parent = 0;
+        Window* list = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> result;
+        if (XQueryTree(display_, parent_, &root, &parent, &list, &count) != 0) {
+            result.assign(list, list + count);
+            XFree(list);
+        }
+        return result;
+    }
+
+    // Runs `count` frames 15 ms apart on the test's clock.
+    void run_frames(EditorWindowHandle& handle, int count) {
+        for (int i = 0; i < count; ++i) {
+            now_ += FRAME_INTERVAL;
+            handle.tick(now_);
+        }
+    }
+
+    // Sends the fake input to the server and waits until the editor's
+    // connection has something to read, as a host's fd callback would.
+    void deliver_input(EditorWindowHandle& handle) {
+        XSync(display_, False);
+        pollfd fd{handle.event_fd(), POLLIN, 0};
+        ASSERT_EQ(poll(&fd, 1, 5000), 1) << "the editor's connection received nothing";
+        handle.on_fd_ready();
+    }
+
+    void move_pointer(EditorWindowHandle& handle, int x, int y) {
+        XTestFakeMotionEvent(display_, XDefaultScreen(display_), x, y, CurrentTime);
+        deliver_input(handle);
+    }
+
+    // Frames until the picture settles after opening or input.
+    void settle(EditorWindowHandle& handle) { run_frames(handle, 4); }
+
+    ClipperPlugin plugin_;
+    std::shared_ptr<ClipperEditor> editor_;
+    RecordingSink sink_;
+    Display* display_ = nullptr;
+    Window parent_ = 0;
+    bool dpi_set_ = false;
+    EditorClock::time_point now_ = EditorClock::now();
+};
+
+struct OpeningCase {
+    const char* name;
+    std::optional<float> scale_factor;
+    std::optional<int> xft_dpi;
+    EditorSize logical;
+    PixelSize window;
+    float pixels_per_point;
+};
+
+const OpeningCase OPENING_CASES[] = {
+    {"default at 96 dpi", std::nullopt, std::nullopt, DEFAULT_EDITOR_SIZE, {260, 360}, 1.0f},
+    {"host scale 1.5", 1.5f, std::nullopt, DEFAULT_EDITOR_SIZE, {390, 540}, 1.5f},
+    {"144 dpi without host scale", std::nullopt, 144, DEFAULT_EDITOR_SIZE, {390, 540}, 1.5f},
+    {"host scale wins over the dpi", 1.0f, 144, DEFAULT_EDITOR_SIZE, {260, 360}, 1.0f},
+    {"restored size", std::nullopt, std::nullopt, {300.0f, 400.0f}, {300, 400}, 1.0f},
+};
+
+TEST_F(EditorWindowTest, OpensAChildAtTheParentsCornerSizedForScaleAndDpi) {
+    for (const auto& c : OPENING_CASES) {
+        SCOPED_TRACE(c.name);
+        if (c.xft_dpi) set_xft_dpi(*c.xft_dpi);
+        editor_->editor_state()->set_size(c.logical);
+        if (c.scale_factor) {
+            EXPECT_TRUE(editor_->set_scale_factor(*c.scale_factor));
+        } else {
+            editor_->editor_state()->set_host_scale_factor(std::nullopt);
+        }
+        EditorWindowHandle handle = open();
+        ASSERT_TRUE(handle);
+        EXPECT_TRUE(editor_->editor_state()->open());
+        settle(handle);
+
+        const auto windows = children();
+        ASSERT_EQ(windows.size(), 1u);
+        XWindowAttributes attributes{};
+        ASSERT_NE(XGetWindowAttributes(display_, windows[0], &attributes), 0);
+        EXPECT_EQ(attributes.x, 0);
+        EXPECT_EQ(attributes.y, 0);
+        EXPECT_EQ(attributes.width, c.window.width);
+        EXPECT_EQ(attributes.height, c.window.height);
+        EXPECT_EQ(attributes.map_state, IsViewable);
+        EXPECT_EQ(handle.window_size(), c.window);
+        EXPECT_FLOAT_EQ(handle.pixels_per_point(), c.pixels_per_point);
+        char* title = nullptr;
+        ASSERT_NE(XFetchName(display_, windows[0], &title), 0);
+        EXPECT_STREQ(title, "tarnwick");
+        XFree(title);
+
+        if (c.xft_dpi) {
+            XDeleteProperty(display_, XDefaultRootWindow(display_), XA_RESOURCE_MANAGER);
+            XSync(display_, False);
+        }
+    }
+}
+
+TEST_F(EditorWindowTest, ScaleFactorIsRefusedWhileOpenAndAppliesAtTheNextOpening) {
+    EditorWindowHandle handle = open();
+    ASSERT_TRUE(handle);
+    EXPECT_FALSE(editor_->set_scale_factor(2.0f));
+    EXPECT_EQ(editor_->editor_state()->host_scale_factor(), std::nullopt);
+
+    handle.close();
+    EXPECT_FALSE(handle);
+    EXPECT_TRUE(editor_->set_scale_factor(2.0f));
+    handle = open();
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle.window_size(), (PixelSize{520, 720}));
+    EXPECT_FLOAT_EQ(handle.pixels_per_point(), 2.0f);
+}
+
+TEST_F(EditorWindowTest, DroppingTheHandleClosesTheWindowAtOnce) {
+    {
+        EditorWindowHandle handle = open();
+        ASSERT_TRUE(handle);
+        run_frames(handle, 2);
+        EXPECT_EQ(children().size(), 1u);
+        EditorWindowHandle moved = std::move(handle);
+        EXPECT_TRUE(editor_->editor_state()->open());
+    }
+    EXPECT_FALSE(editor_->editor_state()->open());
+    EXPECT_TRUE(children().empty());
+}
+
+TEST_F(EditorWindowTest, ASecondWindowIsRefusedWhileOneIsOpen) {
+    EditorWindowHandle first = open();
+    ASSERT_TRUE(first);
+    EditorWindowHandle second = open();
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(editor_->editor_state()->open());
+    EXPECT_EQ(children().size(), 1u);
+}
+
+TEST_F(EditorWindowTest, AParentThatIsNoWindowFailsWithoutHarm) {
+    const auto bogus = static_cast<std::uintptr_t>(parent_) + 0x100000;
+    EditorWindowHandle handle = editor_->open_editor(ParentWindow{bogus}, sink_);
+    EXPECT_FALSE(handle);
+    EXPECT_FALSE(editor_->editor_state()->open());
+    EXPECT_TRUE(open());
+}
+
+TEST_F(EditorWindowTest, ReopeningContinuesTheScopeHistory) {
+    ASSERT_TRUE(plugin_.initialize(48000.0f, 1, 8192));
+    // Every sample distinct, so the history shows exactly which ones it kept.
+    std::vector<float> block(5000);
+    int next = 0;
+    const auto process = [&] {
+        for (float& sample : block) sample = static_cast<float>(next++) * 1e-5f;
+        float* channels[] = {block.data()};
+        plugin_.process(channels, 1, static_cast<std::uint32_t>(block.size()));
+    };
+
+    process();
+    EditorWindowHandle handle = open();
+    ASSERT_TRUE(handle);
+    run_frames(handle, 1);
+    EXPECT_EQ(editor_->copy_history().size(), 5000u);
+    handle.close();
+
+    process();  // drained by nobody while closed
+    EXPECT_EQ(editor_->copy_history().size(), 5000u);
+    handle = open();
+    ASSERT_TRUE(handle);
+    run_frames(handle, 1);
+    const ScopeHistory history = editor_->copy_history();
+    ASSERT_EQ(history.size(), SCOPE_HISTORY_LENGTH);
+    EXPECT_FLOAT_EQ(history.front().input, static_cast<float>(10000 - SCOPE_HISTORY_LENGTH) * 1e-5f);
+    EXPECT_FLOAT_EQ(history.back().input, 9999 * 1e-5f);
+}
+
+TEST_F(EditorWindowTest, FirstFrameIsBlackWithTheHeadingInTheTopBand) {
+    EditorWindowHandle handle = open();
+    ASSERT_TRUE(handle);
+    std::optional<Picture> first;
+    handle.set_paint_observer([&](PixelSize size) {
+        if (!first) first = read_back(size);
+    });
+    run_frames(handle, 1);
+    ASSERT_TRUE(first.has_value()) << "the first frame did not paint";
+    ASSERT_EQ(first->width, 260);
+    ASSERT_EQ(first->height, 360);
+    const fs::path png = fs::path(TARNWICK_TEST_OUTPUT_DIR) / "editor_first_frame.png";
+    EXPECT_TRUE(write_png(*first, png)) << png;
+
+    // Corners, the band above the heading and the strip below the content.
+    for (const auto& [x, y] : {std::pair{0, 0}, {259, 0}, {0, 359}, {259, 359}, {130, 2}}) {
+        EXPECT_TRUE(first->black(x, y)) << x << "," << y;
+    }
+    for (int y = 340; y < 360; ++y) {
+        for (int x = 0; x < 260; ++x) ASSERT_TRUE(first->black(x, y)) << x << "," << y;
+    }
+    // The heading: grey glyph pixels centred on x = 130 between y = 8 and 32,
+    // and nothing else in that band near the window's edges.
+    int heading_pixels = 0;
+    int min_x = 260;
+    int max_x = 0;
+    for (int y = 8; y < 32; ++y) {
+        for (int x = 0; x < 260; ++x) {
+            const auto* p = first->at(x, y);
+            EXPECT_EQ(p[3], 255);
+            EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << "not grey at " << x << "," << y;
+            if (p[0] > 60) {
+                ++heading_pixels;
+                min_x = std::min(min_x, x);
+                max_x = std::max(max_x, x);
+            }
+        }
+    }
+    EXPECT_GT(heading_pixels, 50);
+    EXPECT_NEAR((min_x + max_x) / 2.0, 130.0, 3.0);
+    EXPECT_GT(min_x, 60);
+    EXPECT_LT(max_x, 200);
+}
+
+TEST_F(EditorWindowTest, IdleFramesKeepThePictureAndInputRepaints) {
+    EditorWindowHandle handle = open();
+    ASSERT_TRUE(handle);
+    settle(handle);
+    const auto settled = handle.paint_count();
+    EXPECT_GE(settled, 1u);
+    run_frames(handle, 20);
+    EXPECT_EQ(handle.paint_count(), settled) << "painted without input";
+    EXPECT_EQ(handle.frame_count(), 24u) << "the update runs every frame regardless";
+
+    // A blank spot at the bottom: nothing there asks for a tooltip.
+    move_pointer(handle, 130, 350);
+    run_frames(handle, 1);
+    EXPECT_EQ(handle.paint_count(), settled + 1);
+    settle(handle);
+    const auto after_input = handle.paint_count();
+    run_frames(handle, 20);
+    EXPECT_EQ(handle.paint_count(), after_input);
+}
+
+int count_colour(const Picture& picture, std::uint8_t grey) {
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const auto* p = picture.at(x, y);
+            if (p[0] == grey && p[1] == grey && p[2] == grey) ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(EditorWindowTest, RestingOnAKnobRepaintsWhenItsTooltipIsDue) {
+    EditorWindowHandle handle = open();
+    ASSERT_TRUE(handle);
+    Picture last;
+    handle.set_paint_observer([&](PixelSize size) { last = read_back(size); });
+    settle(handle);
+    move_pointer(handle, 50, 200);  // inside the Gain knob
+    const auto hover_start = now_;
+    settle(handle);
+    const auto before_tooltip = handle.paint_count();
+    const Picture without_tooltip = last;
+    const auto run_until = [&](EditorClock::duration after_hover) {
+        while (now_ + FRAME_INTERVAL <= hover_start + after_hover) run_frames(handle, 1);
+    };
+    run_until(480ms);
+    EXPECT_EQ(handle.paint_count(), before_tooltip) << "repainted before the tooltip was due";
+    run_until(600ms);
+    EXPECT_GT(handle.paint_count(), before_tooltip);
+    // The tooltip's fill (27, 27, 27) now covers a patch beside the pointer.
+    constexpr std::uint8_t TOOLTIP_FILL = 27;
+    EXPECT_GT(count_colour(last, TOOLTIP_FILL), count_colour(without_tooltip, TOOLTIP_FILL) + 200);
+    const auto with_tooltip = handle.paint_count();
+    run_frames(handle, 20);
+    EXPECT_EQ(handle.paint_count(), with_tooltip);
+}
+
+TEST_F(EditorWindowTest, DraggingAKnobReachesTheSinkAsOneGesture) {
+    EditorWindowHandle handle = open();
+    ASSERT_TRUE(handle);
+    settle(handle);
+    move_pointer(handle, 50, 200);
+    run_frames(handle, 1);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    deliver_input(handle);
+    run_frames(handle, 1);
+    for (int step = 1; step <= 4; ++step) {
+        move_pointer(handle, 50, 200 - 8 * step);
+        run_frames(handle, 1);
+    }
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    deliver_input(handle);
+    run_frames(handle, 2);
+
+    ASSERT_GE(sink_.events.size(), 3u);
+    EXPECT_EQ(sink_.events.front(), "begin Gain");
+    EXPECT_EQ(sink_.events.back(), "end Gain");
+    for (std::size_t i = 1; i + 1 < sink_.events.size(); ++i) EXPECT_EQ(sink_.events[i], "set Gain");
+}
+
+TEST_F(EditorWindowTest, WithoutAContextTheFailureIsLoggedAndNothingOpens) {
+    const fs::path log = fs::path(TARNWICK_TEST_OUTPUT_DIR) / "editor_window_test.log";
+    fs::remove(log);
+    init_logging_for_test(log.string());
+    refuse_gl_context_for_test(true);
+    EditorWindowHandle handle = open();
+    refuse_gl_context_for_test(false);
+    init_logging_for_test(std::nullopt);
+
+    EXPECT_FALSE(handle);
+    EXPECT_FALSE(editor_->editor_state()->open());
+    EXPECT_TRUE(children().empty());
+    const std::string text = read_text(log);
+    EXPECT_NE(text.find("[error] oops! the gpu backend couldn't initialize! \n "
+                        "the editor window's OpenGL 3.2 context was not available\n"),
+              std::string::npos)
+        << text;
+    // Nothing else is harmed: the next opening works.
+    EXPECT_TRUE(open());
+}
+
+TEST(RendererFailureText, ReadsAsTheLogExpects) {
+    EXPECT_EQ(renderer_failure_message(CONTEXT_UNAVAILABLE_TEXT),
+              "oops! the gpu backend couldn't initialize! \n the editor window's OpenGL 3.2 context was not available");
+    EXPECT_EQ(
+        renderer_failure_message(painter_error_text("shader failed")),
+        "oops! the gpu backend couldn't initialize! \n Error occured when initializing painter: \n shader failed");
+}
+
+struct RepaintCase {
+    const char* name;
+    std::optional<int> schedule_ms;  // relative to now
+    RepaintRequest request;
+    bool paint;
+    std::optional<int> schedule_after_ms;
+};
+
+constexpr auto NOW = RepaintRequest::Kind::Now;
+constexpr auto AFTER = RepaintRequest::Kind::After;
+constexpr auto NOTHING = RepaintRequest::Kind::Nothing;
+
+const RepaintCase REPAINT_CASES[] = {
+    {"nothing scheduled, nothing asked", std::nullopt, {NOTHING, {}}, false, std::nullopt},
+    {"asked now", std::nullopt, {NOW, {}}, true, std::nullopt},
+    {"due schedule paints and clears", -1, {NOTHING, {}}, true, std::nullopt},
+    {"schedule due exactly now", 0, {NOTHING, {}}, true, std::nullopt},
+    {"due schedule wins over a delay", 0, {AFTER, 300ms}, true, std::nullopt},
+    {"pending schedule kept when nothing asked", 100, {NOTHING, {}}, false, 100},
+    {"asked now clears a pending schedule", 100, {NOW, {}}, true, std::nullopt},
+    {"delay schedules", std::nullopt, {AFTER, 250ms}, false, 250},
+    {"delay replaces a later schedule", 400, {AFTER, 250ms}, false, 250},
+    {"delay replaces an earlier schedule", 100, {AFTER, 250ms}, false, 250},
+};
+
+TEST(RepaintRule, Table) {
+    const auto now = EditorClock::now();
+    const auto at = [&](std::optional<int> ms) -> std::optional<EditorClock::time_point> {
+        if (!ms) return std::nullopt;
+        return now + std::chrono::milliseconds(*ms);
+    };
+    for (const auto& c : REPAINT_CASES) {
+        SCOPED_TRACE(c.name);
+        const RepaintDecision decision = decide_repaint(at(c.schedule_ms), now, c.request);
+        EXPECT_EQ(decision.paint, c.paint);
+        EXPECT_EQ(decision.schedule, at(c.schedule_after_ms));
+    }
+}
+
+TEST(RepaintRule, ADelayPastTheClocksEndLeavesTheScheduleAlone) {
+    const auto now = EditorClock::time_point::max() - 1ms;
+    const auto pending = std::optional(now + 500us);
+    const RepaintDecision decision = decide_repaint(pending, now, {AFTER, 2ms});
+    EXPECT_FALSE(decision.paint);
+    EXPECT_EQ(decision.schedule, pending);
+}
+
+struct SizeCase {
+    EditorSize logical;
+    float scale;
+    PixelSize pixels;
+};
+
+constexpr std::int32_t MAX_PIXELS = std::numeric_limits<std::int32_t>::max();
+
+const SizeCase SIZE_CASES[] = {
+    {{260.0f, 360.0f}, 1.0f, {260, 360}},
+    {{260.0f, 360.0f}, 1.5f, {390, 540}},
+    {{260.0f, 360.0f}, 1.25f, {325, 450}},
+    {{261.0f, 361.0f}, 1.5f, {392, 542}},  // 391.5 and 541.5 round up
+    {{260.0f, 360.0f}, 0.0f, {0, 0}},
+    {{-5.0f, 360.0f}, 1.0f, {0, 360}},
+    {{3.0e9f, 360.0f}, 1.0f, {MAX_PIXELS, 360}},
+    {{260.0f, 360.0f}, std::numeric_limits<float>::infinity(), {MAX_PIXELS, MAX_PIXELS}},
+    {{260.0f, 360.0f}, std::numeric_limits<float>::quiet_NaN(), {0, 0}},
+};
+
+TEST(WindowPixelSize, RoundsAndLimitsEachDimension) {
+    for (const auto& c : SIZE_CASES) {
+        SCOPED_TRACE(testing::Message() << c.logical.width << "x" << c.logical.height << " at " << c.scale);
+        EXPECT_EQ(window_pixel_size(c.logical, c.scale), c.pixels);
+    }
+}
+
+TEST(InputCollector, AClickWithinOneFrameIsDownForOneFrame) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    InputCollector input;
+    input.pointer_moved(30.0f, 45.0f);
+    input.button(ImGuiMouseButton_Left, true);
+    input.button(ImGuiMouseButton_Left, false);
+    EXPECT_TRUE(input.apply_to(io, 1.5f));
+    EXPECT_TRUE(io.MouseDown[ImGuiMouseButton_Left]);
+    EXPECT_FLOAT_EQ(io.MousePos.x, 20.0f);
+    EXPECT_FLOAT_EQ(io.MousePos.y, 30.0f);
+    EXPECT_FALSE(input.apply_to(io, 1.5f));
+    EXPECT_FALSE(io.MouseDown[ImGuiMouseButton_Left]);
+    ImGui::DestroyContext(context);
+}
+
+}  // namespace
