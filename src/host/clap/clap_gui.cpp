@@ -109,7 +109,7 @@ const clap_plugin_timer_support CLAP_TIMER_SUPPORT_EXTENSION{timer_on_timer};
 const clap_plugin_posix_fd_support CLAP_POSIX_FD_SUPPORT_EXTENSION{fd_on_fd};
 
 ClapGui::ClapGui(const clap_host* host, std::shared_ptr<ClipperEditor> editor, GestureSink& sink)
-    : host_(host), editor_(std::move(editor)), sink_(sink) {}
+    : host_(host), editor_(std::move(editor)), gestures_(sink) {}
 
 ClapGui::~ClapGui() { destroy(); }
 
@@ -160,7 +160,7 @@ bool ClapGui::set_parent(const clap_window& window) {
 #else
     const ParentWindow parent{static_cast<std::uintptr_t>(window.x11)};
 #endif
-    window_ = editor_->open_editor(parent, sink_);
+    window_ = editor_->open_editor(parent, gestures_);
     if (!window_) return false;
 #if !defined(_WIN32)
     // X11 windows have no timer of their own: the host's event loop drives them.
@@ -194,4 +194,5 @@ void ClapGui::close_window() {
     if (watched_fd_ >= 0 && host_fd_ && host_fd_->unregister_fd) host_fd_->unregister_fd(host_, watched_fd_);
     watched_fd_ = -1;
     window_ = EditorWindowHandle();
+    gestures_.end_open_gestures();
 }

@@ -10,7 +10,7 @@
 #include "host/clap/abi/ext/gui.h"
 #include "host/clap/abi/ext/posix_fd_support.h"
 #include "host/clap/abi/ext/timer_support.h"
-#include "host/gesture_sink.h"
+#include "host/gesture_tracker.h"
 
 #include <memory>
 #include <optional>
@@ -44,7 +44,7 @@ private:
 
     const clap_host* host_;
     std::shared_ptr<ClipperEditor> editor_;
-    GestureSink& sink_;
+    GestureTracker gestures_;
     const clap_host_gui* host_gui_ = nullptr;
     const clap_host_timer_support* host_timer_ = nullptr;
     const clap_host_posix_fd_support* host_fd_ = nullptr;

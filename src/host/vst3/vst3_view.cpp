@@ -20,7 +20,7 @@ constexpr TimerInterval FRAME_PERIOD_MS = 15;
 }  // namespace
 
 Vst3View::Vst3View(Vst3Plugin& plugin, std::shared_ptr<ClipperEditor> editor)
-    : plugin_(plugin), editor_(std::move(editor)) {
+    : plugin_(plugin), editor_(std::move(editor)), gestures_(plugin) {
     plugin_.add_ref();
 }
 
@@ -64,7 +64,7 @@ tresult PLUGIN_API Vst3View::isPlatformTypeSupported(FIDString type) {
 tresult PLUGIN_API Vst3View::attached(void* parent, FIDString type) {
     if (!parent || isPlatformTypeSupported(type) != kResultOk) return kInvalidArgument;
     if (window_) return kResultFalse;
-    window_ = editor_->open_editor(ParentWindow{reinterpret_cast<std::uintptr_t>(parent)}, plugin_);
+    window_ = editor_->open_editor(ParentWindow{reinterpret_cast<std::uintptr_t>(parent)}, gestures_);
     if (!window_) return kResultFalse;
 #if !defined(_WIN32)
     // X11 windows have no timer of their own: the host's run loop drives them.
@@ -94,6 +94,7 @@ void Vst3View::detach() {
     }
     if (window_) plugin_.view_removed(this);
     window_ = EditorWindowHandle();
+    gestures_.end_open_gestures();
 }
 
 // Keys and the wheel arrive through the editor's own window.

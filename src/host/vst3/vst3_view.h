@@ -8,6 +8,7 @@
 #pragma once
 
 #include "editor/clipper_editor.h"
+#include "host/gesture_tracker.h"
 #include "host/vst3/abi/plug_view.h"
 #include "host/vst3/abi/run_loop.h"
 
@@ -63,6 +64,7 @@ private:
     std::atomic<uint32> references_{1};
     Vst3Plugin& plugin_;
     std::shared_ptr<ClipperEditor> editor_;
+    GestureTracker gestures_;
     EditorWindowHandle window_;
     IPlugFrame* frame_ = nullptr;
     IRunLoop* run_loop_ = nullptr;
