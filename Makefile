@@ -35,6 +35,7 @@ VST3_DIR ?= $(HOME)/.vst3
 install: release
 	mkdir -p "$(CLAP_DIR)" "$(VST3_DIR)"
 	install -m 755 build/release/tarnwick.so "$(CLAP_DIR)/tarnwick.clap"
+	install -m 644 build/release/tarnwick-font-license.txt build/release/tarnwick-imgui-license.txt "$(CLAP_DIR)/"
 	rm -rf "$(VST3_DIR)/tarnwick.vst3"
 	cp -r build/release/tarnwick.vst3 "$(VST3_DIR)/tarnwick.vst3"
 	@echo "Installed the CLAP plug-in: $(CLAP_DIR)/tarnwick.clap"
