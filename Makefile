@@ -28,6 +28,7 @@ release: deps third-party
 
 bench: release
 	build/release/bench/process_bench --benchmark_counters_tabular=true
+	build/release/bench/editor_bench --benchmark_counters_tabular=true
 
 CLAP_DIR ?= $(HOME)/.clap
 VST3_DIR ?= $(HOME)/.vst3

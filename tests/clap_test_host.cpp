@@ -19,6 +19,9 @@ TestHost::TestHost() {
         TestHost& self = test_host(h);
         if (std::strcmp(id, CLAP_EXT_PARAMS) == 0 && self.offer_params) return &self.params;
         if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &self.thread_check;
+        if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &self.gui;
+        if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &self.timer_support;
+        if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &self.fd_support;
         return nullptr;
     };
     host.request_restart = [](const clap_host* h) { ++test_host(h).restarts; };
@@ -27,6 +30,35 @@ TestHost::TestHost() {
     params.rescan = [](const clap_host* h, clap_param_rescan_flags) { ++test_host(h).rescans; };
     params.clear = [](const clap_host*, clap_id, clap_param_clear_flags) {};
     params.request_flush = [](const clap_host* h) { ++test_host(h).flush_requests; };
+    gui.resize_hints_changed = [](const clap_host*) {};
+    gui.request_resize = [](const clap_host* h, uint32_t width, uint32_t height) {
+        test_host(h).resize_requests.push_back({width, height});
+        return true;
+    };
+    gui.request_show = [](const clap_host*) { return false; };
+    gui.request_hide = [](const clap_host*) { return false; };
+    gui.closed = [](const clap_host*, bool) {};
+    timer_support.register_timer = [](const clap_host* h, uint32_t period_ms, clap_id* timer_id) {
+        TestHost& self = test_host(h);
+        if (timer_id == nullptr) return false;
+        *timer_id = self.next_timer_id++;
+        self.timers[*timer_id] = period_ms;
+        return true;
+    };
+    timer_support.unregister_timer = [](const clap_host* h, clap_id timer_id) {
+        return test_host(h).timers.erase(timer_id) == 1;
+    };
+    fd_support.register_fd = [](const clap_host* h, int fd, clap_posix_fd_flags_t flags) {
+        return test_host(h).fds.emplace(fd, flags).second;
+    };
+    fd_support.modify_fd = [](const clap_host* h, int fd, clap_posix_fd_flags_t flags) {
+        auto& fds = test_host(h).fds;
+        const auto found = fds.find(fd);
+        if (found == fds.end()) return false;
+        found->second = flags;
+        return true;
+    };
+    fd_support.unregister_fd = [](const clap_host* h, int fd) { return test_host(h).fds.erase(fd) == 1; };
     // The test's main thread is whichever thread created the host.
     static thread_local bool creator = false;
     creator = true;

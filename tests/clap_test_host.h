@@ -1,13 +1,17 @@
-// A small CLAP host for tests: a clap_host with the params and thread-check
-// extensions that counts what the plug-in asks of it, event lists to feed and
+// A small CLAP host for tests: a clap_host with the params, thread-check, gui,
+// timer-support and posix-fd-support extensions that records what the plug-in
+// asks of it (the test itself calls the plug-in's timer and fd callbacks), event lists to feed and
 // collect events, and byte streams for state. Test code only.
 #pragma once
 
 #include "host/clap/abi/entry.h"
 #include "host/clap/abi/events.h"
+#include "host/clap/abi/ext/gui.h"
 #include "host/clap/abi/ext/params.h"
+#include "host/clap/abi/ext/posix_fd_support.h"
 #include "host/clap/abi/ext/state.h"
 #include "host/clap/abi/ext/thread_check.h"
+#include "host/clap/abi/ext/timer_support.h"
 #include "host/clap/abi/factory.h"
 #include "host/clap/abi/host.h"
 #include "host/clap/abi/plugin.h"
@@ -17,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,11 +33,26 @@ struct TestHost {
     clap_host host{};
     clap_host_params params{};
     clap_host_thread_check thread_check{};
+    clap_host_gui gui{};
+    clap_host_timer_support timer_support{};
+    clap_host_posix_fd_support fd_support{};
     bool offer_params = true;
     std::atomic<int> rescans{0};
     std::atomic<int> flush_requests{0};
     std::atomic<int> callbacks{0};
     std::atomic<int> restarts{0};
+
+    // Main thread only: request_resize calls, registered timers (id → period
+    // in ms) and watched descriptors (fd → flags).
+    struct Size {
+        std::uint32_t width;
+        std::uint32_t height;
+        bool operator==(const Size&) const = default;
+    };
+    std::vector<Size> resize_requests;
+    std::map<clap_id, std::uint32_t> timers;
+    std::map<int, clap_posix_fd_flags_t> fds;
+    clap_id next_timer_id = 7;
 };
 
 // Events of mixed types, stored back to back as a host would.

@@ -11,6 +11,7 @@
 #include "editor/editor_frame.h"
 #include "host/logging.h"
 #include "lib/clipper_plugin.h"
+#include "xvfb_display.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -44,51 +45,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A private Xvfb for the whole process, started before the first test.
-class XvfbEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        // Mesa unloads its driver when the last context goes; kept loaded, what
-        // the driver still holds at exit stays visible to LeakSanitizer as
-        // reachable instead of being reported as a leak of an unknown module.
-        dlopen(TARNWICK_MESA_SOFTWARE_DRIVER, RTLD_NOW | RTLD_NODELETE);
-        int pipe_fds[2];
-        ASSERT_EQ(pipe(pipe_fds), 0);
-        const std::string fd_text = std::to_string(pipe_fds[1]);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            close(pipe_fds[0]);
-            // Dies with the test, even a crashed one, and holds none of its pipes.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null_fd = open("/dev/null", O_WRONLY);
-            dup2(null_fd, STDOUT_FILENO);
-            dup2(null_fd, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipe_fds[1]);
-        // Xvfb writes its display number once it accepts clients.
-        std::string number;
-        char c = 0;
-        while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        close(pipe_fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start (is the xvfb package installed?)";
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-    }
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 const auto* const XVFB = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 

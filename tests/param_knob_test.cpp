@@ -172,9 +172,10 @@ TEST_F(KnobTest, HoldingLongerThanTheHoldTimeStartsADrag) {
 
 TEST_F(KnobTest, SetsEveryHeldFrameAndEndsOnRelease) {
     start_drag();
-    for (int i = 0; i < 3; ++i) frame();  // no movement: the value as read, every frame
+    for (int i = 0; i < 3; ++i) frame();  // no movement: the same value again, every frame
     ASSERT_EQ(sink.kinds(), "bssss");
-    for (std::size_t i = 2; i < 5; ++i) EXPECT_FLOAT_EQ(sink.calls[i].value, 0.5f);
+    EXPECT_FLOAT_EQ(sink.calls[1].value, 0.465f);
+    for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ(sink.calls[i].value, sink.calls[1].value);
     button(0, false);
     EXPECT_EQ(sink.kinds(), "bsssse");
     ui.idle(3);
@@ -192,9 +193,10 @@ TEST_F(KnobTest, VerticalMovementScalesByTheDragFactors) {
          {Case{false, -20.0f, 0.6f}, Case{true, -20.0f, 0.53f}, Case{false, 20.0f, 0.4f}, Case{true, 20.0f, 0.47f}}) {
         SCOPED_TRACE(testing::Message() << "shift " << c.shift << ", dy " << c.dy);
         start_drag();
+        const float start = sink.last_value();
         Ui::io().KeyShift = c.shift;
         move_to(at(15.0f, 7.0f + c.dy));  // horizontal movement is ignored
-        EXPECT_NEAR(sink.last_value(), c.expected, 1e-6f);
+        EXPECT_NEAR(sink.last_value() - start, c.expected - 0.5f, 1e-6f);
         Ui::io().KeyShift = false;
         button(0, false);
         ui.idle(30);
@@ -204,27 +206,29 @@ TEST_F(KnobTest, VerticalMovementScalesByTheDragFactors) {
 TEST_F(KnobTest, ValueIsLimitedToTheRange) {
     params.gain.set_normalized(0.98f);
     start_drag();
-    move_to(at(0.0f, -3.0f));
+    EXPECT_FLOAT_EQ(sink.last_value(), 0.945f);
+    move_to(at(0.0f, -5.0f));
     EXPECT_EQ(sink.last_value(), 1.0f);
-    move_to(at(0.0f, -13.0f));
+    move_to(at(0.0f, -15.0f));
     EXPECT_EQ(sink.last_value(), 1.0f);
-    move_to(at(0.0f, -12.0f));
-    EXPECT_FLOAT_EQ(sink.last_value(), 0.975f);
+    move_to(at(0.0f, -14.0f));  // back down from the limit, not from beyond it
+    EXPECT_FLOAT_EQ(sink.last_value(), 0.995f);
 }
 
-TEST_F(KnobTest, EachFrameStartsFromTheValueItReads) {
+// A host may apply the values only at its next flush (CLAP) or at once
+// (VST3): the drag goes on from the value it sent last either way.
+TEST_F(KnobTest, ADragRunsOnFromTheValueItSentLast) {
     for (const bool applied : {false, true}) {
         SCOPED_TRACE(applied);
         params.gain.set_normalized(0.5f);
         sink.applied = applied ? &params.gain : nullptr;
         start_drag();
-        params.gain.set_normalized(0.5f);
         sink.calls.clear();
         move_to(at(0.0f, -3.0f));
         move_to(at(0.0f, -13.0f));
         ASSERT_EQ(sink.kinds(), "ss");
-        EXPECT_FLOAT_EQ(sink.calls[0].value, 0.55f);
-        EXPECT_FLOAT_EQ(sink.calls[1].value, applied ? 0.6f : 0.55f);
+        EXPECT_FLOAT_EQ(sink.calls[0].value, 0.515f);
+        EXPECT_FLOAT_EQ(sink.calls[1].value, 0.565f);
         button(0, false);
         ui.idle(30);
         sink.calls.clear();

@@ -126,6 +126,48 @@ tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags) {
     return kResultOk;
 }
 
+tresult PLUGIN_API PlugFrame::queryInterface(const TUID requested, void** obj) {
+    if (obj == nullptr) return kInvalidArgument;
+    if (iid_equal(requested, FUnknown::iid) || iid_equal(requested, IPlugFrame::iid)) {
+        *obj = static_cast<IPlugFrame*>(this);
+    } else if (iid_equal(requested, IRunLoop::iid)) {
+        *obj = static_cast<IRunLoop*>(this);
+    } else {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    addRef();
+    return kResultOk;
+}
+
+tresult PLUGIN_API PlugFrame::resizeView(IPlugView* view, ViewRect* new_size) {
+    if (new_size == nullptr) return kInvalidArgument;
+    resizes.push_back({view, *new_size});
+    return kResultOk;
+}
+
+tresult PLUGIN_API PlugFrame::registerEventHandler(IEventHandler* handler, FileDescriptor fd) {
+    if (handler == nullptr) return kInvalidArgument;
+    event_handlers.push_back({handler, fd});
+    return kResultOk;
+}
+
+tresult PLUGIN_API PlugFrame::unregisterEventHandler(IEventHandler* handler) {
+    const auto removed = std::erase_if(event_handlers, [&](const EventHandler& e) { return e.handler == handler; });
+    return removed > 0 ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API PlugFrame::registerTimer(ITimerHandler* handler, TimerInterval milliseconds) {
+    if (handler == nullptr) return kInvalidArgument;
+    timers.push_back({handler, milliseconds});
+    return kResultOk;
+}
+
+tresult PLUGIN_API PlugFrame::unregisterTimer(ITimerHandler* handler) {
+    const auto removed = std::erase_if(timers, [&](const Timer& t) { return t.handler == handler; });
+    return removed > 0 ? kResultOk : kResultFalse;
+}
+
 Vst3Module::Vst3Module(const char* path) {
     handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {

@@ -1,13 +1,15 @@
 // A small VST3 host for tests: the module loader, host-side objects with
 // inspectable reference counts (stream, parameter changes, component handler,
-// host context) and stereo process buffers. Test code only.
+// host context, a plug frame with a run loop) and stereo process buffers. Test code only.
 #pragma once
 
 #include "host/vst3/abi/base.h"
 #include "host/vst3/abi/component.h"
 #include "host/vst3/abi/edit_controller.h"
 #include "host/vst3/abi/factory.h"
+#include "host/vst3/abi/plug_view.h"
 #include "host/vst3/abi/processor.h"
+#include "host/vst3/abi/run_loop.h"
 
 #include <atomic>
 #include <cstdint>
@@ -116,6 +118,45 @@ public:
     vst3::tresult PLUGIN_API restartComponent(vst3::int32 flags) override;
 
     std::vector<HandlerCall> calls;
+};
+
+// The frame a view lives in, also answering for the host's run loop. It
+// records resize requests and the registered handlers (without holding
+// references on them); the test calls the handlers itself. Counted like
+// HostObject: starts at 1, never deletes.
+class PlugFrame final : public vst3::IPlugFrame, public vst3::IRunLoop {
+public:
+    vst3::tresult PLUGIN_API queryInterface(const vst3::TUID requested, void** obj) override;
+    vst3::uint32 PLUGIN_API addRef() override { return ++refs_; }
+    vst3::uint32 PLUGIN_API release() override { return --refs_; }
+
+    vst3::tresult PLUGIN_API resizeView(vst3::IPlugView* view, vst3::ViewRect* new_size) override;
+
+    vst3::tresult PLUGIN_API registerEventHandler(vst3::IEventHandler* handler, vst3::FileDescriptor fd) override;
+    vst3::tresult PLUGIN_API unregisterEventHandler(vst3::IEventHandler* handler) override;
+    vst3::tresult PLUGIN_API registerTimer(vst3::ITimerHandler* handler, vst3::TimerInterval milliseconds) override;
+    vst3::tresult PLUGIN_API unregisterTimer(vst3::ITimerHandler* handler) override;
+
+    vst3::uint32 refs() const { return refs_; }
+
+    struct Resize {
+        vst3::IPlugView* view;
+        vst3::ViewRect rect;
+    };
+    std::vector<Resize> resizes;
+    struct Timer {
+        vst3::ITimerHandler* handler;
+        vst3::TimerInterval milliseconds;
+    };
+    std::vector<Timer> timers;
+    struct EventHandler {
+        vst3::IEventHandler* handler;
+        vst3::FileDescriptor fd;
+    };
+    std::vector<EventHandler> event_handlers;
+
+private:
+    std::atomic<vst3::uint32> refs_{1};
 };
 
 // dlopen, ModuleEntry and one factory kept for the module's life; the

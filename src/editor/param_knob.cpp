@@ -104,10 +104,18 @@ bool param_knob(const FloatParameter& param, GestureSink& sink, float diameter) 
     bool sent = false;
 
     if (held && g.ActiveIdSource == ImGuiInputSource_Mouse && drag_recognised(io, g.ActiveIdMouseButton)) {
-        if (!g.ActiveIdHasBeenEditedBefore) sink.begin_gesture(param);
+        const bool first_frame = !g.ActiveIdHasBeenEditedBefore;
+        if (first_frame) sink.begin_gesture(param);
         const float factor = io.KeyShift ? KNOB_FINE_DRAG_FACTOR : KNOB_DRAG_FACTOR;
-        // From the value as read now: no running total, whatever the host has applied.
-        const float value = std::clamp(param.unmodulated_normalized() - io.MouseDelta.y * factor, 0.0f, 1.0f);
+        // Each frame moves on from the value this drag sent last (kept in the
+        // toolkit's per-widget storage), not from the parameter: a host may
+        // apply the values only at its next flush, and starting again from the
+        // old value every frame would lose the drag.
+        ImGuiStorage& storage = *ImGui::GetStateStorage();
+        const float base = first_frame ? param.unmodulated_normalized()
+                                       : storage.GetFloat(id, param.unmodulated_normalized());
+        const float value = std::clamp(base - io.MouseDelta.y * factor, 0.0f, 1.0f);
+        storage.SetFloat(id, value);
         sink.set_normalized(param, value);
         ImGui::MarkItemEdited(id);
         sent = true;

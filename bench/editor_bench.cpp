@@ -1,0 +1,223 @@
+// Cost of one editor frame with a full scope history, in ms per frame.
+//
+// EditorFrameHeadless: a Dear ImGui context with no window and no renderer;
+// before each frame the plug-in processes 32768 samples (a full scope ring,
+// untimed), then the frame drains and trims the history, lays out the window
+// (two 8192-point traces, the scope mesh, the knobs, the transfer curve) and
+// runs ImGui::Render() to produce the draw data. Counter: vertices per frame.
+//
+// EditorPaintMesa: a real editor window in a private Xvfb with Mesa's software
+// OpenGL. Before each tick (untimed) the ring is filled again and an Expose
+// reaches the editor's connection, so every timed tick runs the same frame
+// and also paints and presents it. Skipped when Xvfb cannot start.
+#include "editor/clipper_editor.h"
+#include "editor/editor_frame.h"
+#include "editor/editor_style.h"
+#include "lib/clipper_plugin.h"
+#include "lib/editor_state.h"
+#include "xvfb_display.h"
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+#include <poll.h>
+
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+
+constexpr std::uint32_t RING_SAMPLES = 32768;
+const ImVec2 EDITOR_POINTS(DEFAULT_EDITOR_SIZE.width, DEFAULT_EDITOR_SIZE.height);
+
+class NullSink final : public GestureSink {
+public:
+    void begin_gesture(const FloatParameter&) override {}
+    void set_normalized(const FloatParameter&, float) override {}
+    void end_gesture(const FloatParameter&) override {}
+};
+
+// Fills the plug-in's scope ring: one block of a sine loud enough to clip.
+class ScopeFeeder {
+public:
+    explicit ScopeFeeder(ClipperPlugin& plugin) : plugin_(plugin) { plugin_.params()->activate(48000.0f); }
+
+    void fill() {
+        for (std::uint32_t i = 0; i < RING_SAMPLES; ++i) {
+            const float phase = static_cast<float>(i) * 0.013f;
+            left_[i] = std::sin(phase) * 1.5f;
+            right_[i] = std::cos(phase) * 1.5f;
+        }
+        plugin_.process(channels_, 2, RING_SAMPLES);
+    }
+
+private:
+    ClipperPlugin& plugin_;
+    std::vector<float> left_ = std::vector<float>(RING_SAMPLES);
+    std::vector<float> right_ = std::vector<float>(RING_SAMPLES);
+    float* channels_[2] = {left_.data(), right_.data()};
+};
+
+// A context with the editor's style and fonts, at the default editor size,
+// the pointer outside.
+class HeadlessContext {
+public:
+    HeadlessContext() : context_(ImGui::CreateContext()) {
+        ImGui::SetCurrentContext(context_);
+        apply_editor_style(1.0f);
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = EDITOR_POINTS;
+        io.DeltaTime = std::chrono::duration<float>(FRAME_INTERVAL).count();
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+    ~HeadlessContext() { ImGui::DestroyContext(context_); }
+    HeadlessContext(const HeadlessContext&) = delete;
+    HeadlessContext& operator=(const HeadlessContext&) = delete;
+
+    // One frame as the editor's frame runs it: a root window over the whole
+    // display with the editor's update inside, up to the draw data.
+    void frame(ClipperEditor& editor, GestureSink& sink) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(EDITOR_POINTS);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        ImGui::Begin("##tarnwick-root", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                         ImGuiWindowFlags_NoScrollWithMouse);
+        ImGui::PopStyleVar(3);
+        {
+            const auto lock = editor.lock_history();
+            editor.editor_update(RootArea{ImVec2(0.0f, 0.0f), EDITOR_POINTS}, sink, editor.history_locked());
+        }
+        ImGui::End();
+        ImGui::Render();
+    }
+
+private:
+    ImGuiContext* context_;
+};
+
+void BM_EditorFrameHeadless(benchmark::State& state) {
+    ClipperPlugin plugin;
+    ScopeFeeder feeder(plugin);
+    const std::shared_ptr<ClipperEditor> editor = ClipperEditor::create(plugin);
+    NullSink sink;
+    HeadlessContext ui;
+    // A first frame, so the benchmark times a settled window.
+    feeder.fill();
+    ui.frame(*editor, sink);
+
+    int vertices = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        feeder.fill();
+        state.ResumeTiming();
+        ui.frame(*editor, sink);
+        vertices = ImGui::GetDrawData()->TotalVtxCount;
+        benchmark::DoNotOptimize(vertices);
+    }
+    if (editor->copy_history().size() != SCOPE_HISTORY_LENGTH) state.SkipWithError("the history is not full");
+    state.counters["vertices"] = static_cast<double>(vertices);
+}
+
+// The editor's own window among the parent's children.
+Window editor_child(Display* display, Window parent) {
+    Window root = 0;
+    Window parent_of = 0;
+    Window* list = nullptr;
+    unsigned int count = 0;
+    Window child = 0;
+    if (XQueryTree(display, parent, &root, &parent_of, &list, &count) != 0) {
+        if (count > 0) child = list[0];
+        XFree(list);
+    }
+    return child;
+}
+
+// Asks the editor's window for a new picture and waits until its connection
+// has the request to read, as a host's fd callback would.
+bool send_expose(Display* display, Window child, EditorWindowHandle& handle) {
+    XEvent event{};
+    event.xexpose.type = Expose;
+    event.xexpose.display = display;
+    event.xexpose.window = child;
+    event.xexpose.count = 0;
+    XSendEvent(display, child, False, ExposureMask, &event);
+    XSync(display, False);
+    pollfd fd{handle.event_fd(), POLLIN, 0};
+    if (poll(&fd, 1, 5000) != 1) return false;
+    handle.on_fd_ready();
+    return true;
+}
+
+void BM_EditorPaintMesa(benchmark::State& state) {
+    static XvfbDisplay xvfb;
+    std::string error;
+    if (!xvfb.start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        state.SkipWithError("cannot connect to the Xvfb display");
+        return;
+    }
+    const Window parent = XCreateSimpleWindow(display, XDefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    {
+        ClipperPlugin plugin;
+        ScopeFeeder feeder(plugin);
+        const std::shared_ptr<ClipperEditor> editor = ClipperEditor::create(plugin);
+        NullSink sink;
+        EditorWindowHandle handle = editor->open_editor(ParentWindow{parent}, sink);
+        const Window child = handle ? editor_child(display, parent) : 0;
+        if (!handle || child == 0) {
+            state.SkipWithError("the editor window did not open");
+        } else {
+            EditorClock::time_point now = EditorClock::now();
+            for (int i = 0; i < 4; ++i) {  // the first frames paint while the window settles
+                feeder.fill();
+                now += FRAME_INTERVAL;
+                handle.tick(now);
+            }
+            const std::uint64_t paints_before = handle.paint_count();
+            bool delivered = true;
+            for (auto _ : state) {
+                state.PauseTiming();
+                feeder.fill();
+                delivered = send_expose(display, child, handle) && delivered;
+                now += FRAME_INTERVAL;
+                state.ResumeTiming();
+                handle.tick(now);
+            }
+            const auto paints = static_cast<double>(handle.paint_count() - paints_before);
+            state.counters["paints_per_tick"] =
+                state.iterations() > 0 ? paints / static_cast<double>(state.iterations()) : 0.0;
+            if (!delivered) state.SkipWithError("an Expose did not reach the editor's connection");
+            else if (paints < static_cast<double>(state.iterations())) state.SkipWithError("a tick did not paint");
+        }
+    }
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EditorFrameHeadless)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorPaintMesa)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

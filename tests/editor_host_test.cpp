@@ -1,0 +1,611 @@
+// The editor end to end through the built module, loaded with dlopen as hosts
+// load it: CLAP's clap.gui driven by the host's timer and fd callbacks, and
+// VST3's IPlugView driven by the frame's run loop. Each test embeds the editor
+// in a parent X window on the process's own Xvfb, reads the picture back from
+// the server, and drags the Gain knob with XTest. Frames run on real time, as
+// in a host, called every 15 ms from the test's loop.
+// The first CLAP picture is saved as editor_clap_first_frame.png in the build tree.
+#include "clap_test_host.h"
+#include "vst3_test_host.h"
+#include "xvfb_display.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const auto* const XVFB = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+constexpr std::uint32_t GAIN = 3165055;
+constexpr char PLUGIN_ID[] = "com.vontair.tarnwick";
+
+// Where the default layout puts things, in window pixels at scale 1.
+struct Point {
+    int x;
+    int y;
+};
+constexpr Point GAIN_KNOB{50, 196};
+constexpr Point CLIP_AMOUNT_KNOB{158, 196};
+constexpr Point SOFTNESS_KNOB{50, 274};
+constexpr int DRAG_STEP = 8;
+constexpr int DRAG_STEPS = 5;  // 40 px up
+
+// Top-down RGB rows read from the X server.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    [[nodiscard]] const std::uint8_t* at(int x, int y) const {
+        return &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+    }
+    [[nodiscard]] bool black(int x, int y) const {
+        const auto* p = at(x, y);
+        return p[0] == 0 && p[1] == 0 && p[2] == 0;
+    }
+    // Non-black pixels in [x0, x1) × [y0, y1).
+    [[nodiscard]] int lit(int x0, int y0, int x1, int y1) const {
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) count += black(x, y) ? 0 : 1;
+        }
+        return count;
+    }
+};
+
+int mask_shift(unsigned long mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1u) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+Picture read_window(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return {};
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return {};
+    Picture picture{attributes.width, attributes.height, {}};
+    picture.rgba.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4);
+    const int red = mask_shift(image->red_mask);
+    const int green = mask_shift(image->green_mask);
+    const int blue = mask_shift(image->blue_mask);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            picture.rgba.push_back(static_cast<std::uint8_t>((pixel & image->red_mask) >> red));
+            picture.rgba.push_back(static_cast<std::uint8_t>((pixel & image->green_mask) >> green));
+            picture.rgba.push_back(static_cast<std::uint8_t>((pixel & image->blue_mask) >> blue));
+            picture.rgba.push_back(255);
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+bool write_png(const Picture& picture, const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.width);
+    image.height = static_cast<png_uint_32>(picture.height);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr) != 0;
+}
+
+// What the default editor shows at 260 × 360, checked region by region.
+void expect_default_picture(const Picture& picture) {
+    ASSERT_EQ(picture.width, 260);
+    ASSERT_EQ(picture.height, 360);
+    // The black background: corners, the gaps between sections, the bottom strip.
+    for (const auto& [x, y] : {Point{0, 0}, {259, 0}, {0, 359}, {259, 359}, {130, 3}, {130, 37}, {130, 225}}) {
+        EXPECT_TRUE(picture.black(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(picture.lit(0, 330, 260, 360), 0) << "the strip below the content";
+    // The heading: bright glyph pixels between y = 8 and 32, centred.
+    int heading = 0;
+    int min_x = 260;
+    int max_x = 0;
+    for (int y = 8; y < 32; ++y) {
+        for (int x = 0; x < 260; ++x) {
+            if (picture.at(x, y)[0] > 60) {
+                ++heading;
+                min_x = std::min(min_x, x);
+                max_x = std::max(max_x, x);
+            }
+        }
+    }
+    EXPECT_GT(heading, 50);
+    EXPECT_NEAR((min_x + max_x) / 2.0, 130.0, 4.0);
+    // The scope: its dark background fills the whole area.
+    EXPECT_EQ(picture.lit(16, 46, 245, 138), (245 - 16) * (138 - 46)) << "the scope area";
+    // The knobs' bodies around their centres.
+    for (const Point& knob : {GAIN_KNOB, CLIP_AMOUNT_KNOB, SOFTNESS_KNOB}) {
+        EXPECT_EQ(picture.lit(knob.x - 4, knob.y - 4, knob.x + 5, knob.y + 5), 81) << knob.x << "," << knob.y;
+    }
+    // The transfer curve: its background, and the accent-coloured trace on it.
+    EXPECT_EQ(picture.lit(122, 240, 193, 310), (193 - 122) * (310 - 240)) << "the curve area";
+    int trace = 0;
+    for (int y = 236; y < 316; ++y) {
+        for (int x = 117; x < 198; ++x) {
+            const auto* p = picture.at(x, y);
+            if (p[2] > 60 && p[2] > p[0] + 40) ++trace;
+        }
+    }
+    EXPECT_GT(trace, 40) << "the curve's trace";
+}
+
+// The test's own X connection with a parent window at the screen's corner,
+// so window and screen coordinates agree for XTest.
+class ParentWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        parent_ = XCreateSimpleWindow(display_, XDefaultRootWindow(display_), 0, 0, 520, 600, 0, 0, 0);
+        XMapWindow(display_, parent_);
+        XSync(display_, False);
+    }
+    void TearDown() override {
+        if (display_ == nullptr) return;
+        XDestroyWindow(display_, parent_);
+        XCloseDisplay(display_);
+    }
+
+    [[nodiscard]] std::vector<Window> children() const {
+        Window root = 0;
+        Window parent = 0;
+        Window* list = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> result;
+        if (XQueryTree(display_, parent_, &root, &parent, &list, &count) != 0) {
+            result.assign(list, list + count);
+            XFree(list);
+        }
+        return result;
+    }
+
+    [[nodiscard]] Picture read_editor() {
+        const auto windows = children();
+        if (windows.size() != 1) {
+            ADD_FAILURE() << windows.size() << " child windows";
+            return {};
+        }
+        XSync(display_, False);
+        return read_window(display_, windows[0]);
+    }
+
+    // One iteration of a host's event loop, supplied by each test.
+    virtual void loop_iteration() = 0;
+
+    void run_loop(int iterations) {
+        for (int i = 0; i < iterations; ++i) {
+            std::this_thread::sleep_for(15ms);
+            loop_iteration();
+        }
+    }
+
+    void move_pointer(Point to) {
+        XTestFakeMotionEvent(display_, XDefaultScreen(display_), to.x, to.y, CurrentTime);
+        XSync(display_, False);
+    }
+    void button(bool down) {
+        XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
+        XSync(display_, False);
+    }
+
+    // Press on the Gain knob, move up 40 px in steps, release; frames in between.
+    void drag_gain_up() {
+        move_pointer(GAIN_KNOB);
+        run_loop(3);
+        button(true);
+        run_loop(3);
+        for (int step = 1; step <= DRAG_STEPS; ++step) {
+            move_pointer({GAIN_KNOB.x, GAIN_KNOB.y - DRAG_STEP * step});
+            run_loop(2);
+        }
+        button(false);
+        run_loop(3);
+    }
+
+    static bool readable(int fd) {
+        pollfd poll_fd{fd, POLLIN, 0};
+        return poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & POLLIN) != 0;
+    }
+
+    Display* display_ = nullptr;
+    Window parent_ = 0;
+};
+
+// --- CLAP ------------------------------------------------------------------
+
+// The module stays loaded for the whole test program, as in a host.
+const clap_plugin_entry& clap_module() {
+    static const clap_plugin_entry* loaded = [] {
+        void* module = dlopen(TARNWICK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!module) throw std::runtime_error(dlerror());
+        const auto* e = static_cast<const clap_plugin_entry*>(dlsym(module, "clap_entry"));
+        if (!e || !e->init(TARNWICK_MODULE_PATH)) throw std::runtime_error("no usable clap_entry");
+        return e;
+    }();
+    return *loaded;
+}
+
+class ClapEditor : public ParentWindowFixture {
+protected:
+    void SetUp() override {
+        ParentWindowFixture::SetUp();
+        const auto& factory =
+            *static_cast<const clap_plugin_factory*>(clap_module().get_factory(CLAP_PLUGIN_FACTORY_ID));
+        plugin_ = factory.create_plugin(&factory, &host_.host, PLUGIN_ID);
+        ASSERT_NE(plugin_, nullptr);
+        ASSERT_TRUE(plugin_->init(plugin_));
+        gui_ = static_cast<const clap_plugin_gui*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
+        timer_ = static_cast<const clap_plugin_timer_support*>(plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT));
+        fd_ = static_cast<const clap_plugin_posix_fd_support*>(plugin_->get_extension(plugin_, CLAP_EXT_POSIX_FD_SUPPORT));
+        params_ = static_cast<const clap_plugin_params*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
+        ASSERT_NE(gui_, nullptr);
+        ASSERT_NE(timer_, nullptr);
+        ASSERT_NE(fd_, nullptr);
+        ASSERT_NE(params_, nullptr);
+    }
+    void TearDown() override {
+        if (plugin_) plugin_->destroy(plugin_);
+        ParentWindowFixture::TearDown();
+    }
+
+    void loop_iteration() override {
+        // Copies: a callback may register or unregister.
+        const auto timers = host_.timers;
+        for (const auto& [id, period] : timers) timer_->on_timer(plugin_, id);
+        const auto fds = host_.fds;
+        for (const auto& [fd, flags] : fds) {
+            if (readable(fd)) fd_->on_fd(plugin_, fd, CLAP_POSIX_FD_READ);
+        }
+        // A host that answers request_flush on its next loop iteration.
+        if (flush_each_iteration_ && host_.flush_requests.exchange(0) > 0)
+            params_->flush(plugin_, nullptr, flushed_.list());
+    }
+
+    [[nodiscard]] bool open() {
+        if (!gui_->create(plugin_, CLAP_WINDOW_API_X11, false)) return false;
+        clap_window window{};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent_;
+        return gui_->set_parent(plugin_, &window);
+    }
+
+    double gain() {
+        double value = -1.0;
+        EXPECT_TRUE(params_->get_value(plugin_, GAIN, &value));
+        return value;
+    }
+
+    TestHost host_;
+    const clap_plugin* plugin_ = nullptr;
+    const clap_plugin_gui* gui_ = nullptr;
+    const clap_plugin_timer_support* timer_ = nullptr;
+    const clap_plugin_posix_fd_support* fd_ = nullptr;
+    const clap_plugin_params* params_ = nullptr;
+    bool flush_each_iteration_ = false;
+    OutputEvents flushed_;
+};
+
+TEST_F(ClapEditor, AnswersBeforeOpening) {
+    EXPECT_TRUE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_WIN32, false));
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE(gui_->get_preferred_api(plugin_, &api, &floating));
+    EXPECT_STREQ(api, CLAP_WINDOW_API_X11);
+    EXPECT_FALSE(floating);
+
+    EXPECT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE(gui_->create(plugin_, CLAP_WINDOW_API_X11, false));
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    EXPECT_TRUE(gui_->set_scale(plugin_, 2.0));
+    ASSERT_TRUE(gui_->get_size(plugin_, &width, &height));
+    EXPECT_EQ(width, 520u);
+    EXPECT_EQ(height, 720u);
+    EXPECT_TRUE(gui_->set_scale(plugin_, 1.0));
+    ASSERT_TRUE(gui_->get_size(plugin_, &width, &height));
+    EXPECT_EQ(width, 260u);
+    EXPECT_EQ(height, 360u);
+    EXPECT_FALSE(gui_->can_resize(plugin_));
+    EXPECT_FALSE(gui_->set_size(plugin_, 300, 400));
+    width = 300;
+    height = 400;
+    EXPECT_TRUE(gui_->adjust_size(plugin_, &width, &height));
+    EXPECT_EQ(width, 300u);
+    EXPECT_EQ(height, 400u);
+    EXPECT_TRUE(host_.timers.empty()) << "no timer before a parent";
+    EXPECT_TRUE(host_.fds.empty());
+    gui_->destroy(plugin_);
+}
+
+TEST_F(ClapEditor, PaintsInTheParentAndADragReachesTheHostAtTheFlush) {
+    ASSERT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_X11, false));
+    clap_window window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent_;
+    ASSERT_TRUE(gui_->set_parent(plugin_, &window));
+    ASSERT_EQ(host_.timers.size(), 1u);
+    EXPECT_EQ(host_.timers.begin()->second, 15u);
+    ASSERT_EQ(host_.fds.size(), 1u);
+    EXPECT_GE(host_.fds.begin()->first, 0);
+    EXPECT_EQ(host_.fds.begin()->second, CLAP_POSIX_FD_READ);
+    EXPECT_FALSE(gui_->set_parent(plugin_, &window)) << "a second parent while open";
+
+    run_loop(30);
+    const Picture first = read_editor();
+    const fs::path png = fs::path(TARNWICK_TEST_OUTPUT_DIR) / "editor_clap_first_frame.png";
+    EXPECT_TRUE(write_png(first, png)) << png;
+    expect_default_picture(first);
+    EXPECT_FALSE(gui_->set_scale(plugin_, 2.0)) << "refused while open";
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    ASSERT_TRUE(gui_->get_size(plugin_, &width, &height));
+    EXPECT_EQ(width, 260u);
+    EXPECT_EQ(height, 360u);
+
+    const double before = gain();
+    drag_gain_up();
+    EXPECT_GT(host_.flush_requests.load(), 0);
+    EXPECT_EQ(gain(), before) << "applied before the host's flush";
+
+    OutputEvents out;
+    params_->flush(plugin_, nullptr, out.list());
+    ASSERT_GE(out.events.size(), 3u);
+    EXPECT_EQ(out.events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(out.events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+    for (std::size_t i = 0; i < out.events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(out.events[i].id, GAIN);
+        if (i > 0 && i + 1 < out.events.size()) {
+            EXPECT_EQ(out.events[i].type, CLAP_EVENT_PARAM_VALUE);
+        }
+    }
+    // The gesture's outcome: the last value reported, 40 px up from where it started.
+    const double last_value = out.events[out.events.size() - 2].value;
+    EXPECT_EQ(gain(), last_value);
+    EXPECT_GT(gain(), before) << "the drag left the gain where it was";
+    gui_->destroy(plugin_);
+}
+
+TEST_F(ClapEditor, ADragFlushedAsItGoesRaisesTheGainStepByStep) {
+    flush_each_iteration_ = true;
+    ASSERT_TRUE(open());
+    run_loop(10);
+    const double before = gain();
+    drag_gain_up();
+    const auto& events = flushed_.events;
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+    double last = before;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].id, GAIN);
+        if (i == 0 || i + 1 == events.size()) continue;
+        EXPECT_EQ(events[i].type, CLAP_EVENT_PARAM_VALUE);
+        EXPECT_GE(events[i].value, last) << "dragging up never lowers the gain";
+        last = events[i].value;
+    }
+    // 40 px at 0.005 per pixel.
+    EXPECT_NEAR(gain() - before, 0.2, 0.02);
+    gui_->destroy(plugin_);
+}
+
+TEST_F(ClapEditor, ReopensAndUnregistersOnDestroy) {
+    ASSERT_TRUE(open());
+    run_loop(5);
+    const auto first_timer = host_.timers;
+    gui_->destroy(plugin_);
+    EXPECT_TRUE(host_.timers.empty());
+    EXPECT_TRUE(host_.fds.empty());
+    EXPECT_TRUE(children().empty());
+
+    ASSERT_TRUE(open());
+    ASSERT_EQ(host_.timers.size(), 1u);
+    EXPECT_EQ(host_.fds.size(), 1u);
+    run_loop(20);
+    expect_default_picture(read_editor());
+
+    gui_->destroy(plugin_);
+    EXPECT_TRUE(host_.timers.empty()) << "the timer is still registered";
+    EXPECT_TRUE(host_.fds.empty()) << "the fd is still registered";
+    EXPECT_TRUE(children().empty());
+    EXPECT_TRUE(host_.resize_requests.empty());
+}
+
+TEST_F(ClapEditor, AStateLoadWhileOpenAsksTheHostToResize) {
+    ASSERT_TRUE(open());
+    run_loop(2);
+    const auto* state = static_cast<const clap_plugin_state*>(plugin_->get_extension(plugin_, CLAP_EXT_STATE));
+    ASSERT_NE(state, nullptr);
+    const std::string document = R"({"params":{"gain":{"f32":0.0}},)"
+                                 R"("fields":{"editor-state":"{\"size\":{\"width\":400.0,\"height\":500.0}}"}})";
+    std::string bytes;
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((document.size() >> (8 * i)) & 0xFF));
+    InputStream in(bytes + document);
+    ASSERT_TRUE(state->load(plugin_, &in.stream));
+    plugin_->on_main_thread(plugin_);
+    run_loop(2);
+    ASSERT_EQ(host_.resize_requests.size(), 1u);
+    EXPECT_EQ(host_.resize_requests[0], (TestHost::Size{400, 500}));
+    gui_->destroy(plugin_);
+}
+
+// --- VST3 ------------------------------------------------------------------
+
+using namespace vst3;
+using namespace vst3_test;
+
+constexpr Iid CLASS_ID = make_tuid(0x7461726E, 0x7769636B, 0x70657270, 0x6C756769);
+
+const Vst3Module& vst3_module() {
+    static const Vst3Module loaded(TARNWICK_MODULE_PATH);
+    return loaded;
+}
+
+class Vst3Editor : public ParentWindowFixture {
+protected:
+    void SetUp() override {
+        ParentWindowFixture::SetUp();
+        ASSERT_EQ(vst3_module().error(), "");
+        void* obj = nullptr;
+        ASSERT_EQ(vst3_module().factory()->createInstance(CLASS_ID, IComponent::iid, &obj), kResultOk);
+        component_ = static_cast<IComponent*>(obj);
+        ASSERT_EQ(component_->initialize(&context_), kResultOk);
+        obj = nullptr;
+        ASSERT_EQ(component_->queryInterface(IEditController::iid, &obj), kResultOk);
+        controller_ = static_cast<IEditController*>(obj);
+        ASSERT_EQ(controller_->setComponentHandler(&handler_), kResultOk);
+    }
+    void TearDown() override {
+        if (view_) {
+            EXPECT_EQ(view_->release(), 0u);
+            view_ = nullptr;
+        }
+        EXPECT_EQ(frame_.refs(), 1u);
+        if (controller_) {
+            EXPECT_EQ(controller_->setComponentHandler(nullptr), kResultOk);
+            EXPECT_EQ(handler_.refs(), 1u);
+            EXPECT_GT(controller_->release(), 0u);
+        }
+        if (component_) {
+            EXPECT_EQ(component_->terminate(), kResultOk);
+            EXPECT_EQ(component_->release(), 0u);
+        }
+        EXPECT_EQ(context_.refs(), 1u);
+        ParentWindowFixture::TearDown();
+    }
+
+    void loop_iteration() override {
+        const auto timers = frame_.timers;
+        for (const auto& timer : timers) timer.handler->onTimer();
+        const auto handlers = frame_.event_handlers;
+        for (const auto& handler : handlers) {
+            if (readable(handler.fd)) handler.handler->onFDIsSet(handler.fd);
+        }
+    }
+
+    tresult attach() {
+        return view_->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent_)),
+                               kPlatformTypeX11EmbedWindowID);
+    }
+
+    HostContext context_;
+    ComponentHandler handler_;
+    PlugFrame frame_;
+    IComponent* component_ = nullptr;
+    IEditController* controller_ = nullptr;
+    IPlugView* view_ = nullptr;
+};
+
+TEST_F(Vst3Editor, AttachesPaintsTakesADragAndDetaches) {
+    EXPECT_EQ(controller_->createView("other"), nullptr);
+    view_ = controller_->createView(ViewType::kEditor);
+    ASSERT_NE(view_, nullptr);
+    EXPECT_EQ(view_->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_EQ(view_->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+    EXPECT_EQ(view_->setFrame(&frame_), kResultOk);
+    EXPECT_EQ(frame_.refs(), 2u);
+    ViewRect rect{};
+    ASSERT_EQ(view_->getSize(&rect), kResultOk);
+    EXPECT_EQ(rect.getWidth(), 260);
+    EXPECT_EQ(rect.getHeight(), 360);
+    EXPECT_EQ(view_->canResize(), kResultFalse);
+    ViewRect proposal{0, 0, 500, 600};
+    EXPECT_EQ(view_->onSize(&proposal), kResultFalse);
+    ASSERT_EQ(view_->checkSizeConstraint(&proposal), kResultOk);
+    EXPECT_EQ(proposal.getWidth(), 260);
+    EXPECT_EQ(proposal.getHeight(), 360);
+
+    ASSERT_EQ(attach(), kResultOk);
+    ASSERT_EQ(frame_.timers.size(), 1u);
+    EXPECT_EQ(frame_.timers[0].milliseconds, 15u);
+    ASSERT_EQ(frame_.event_handlers.size(), 1u);
+    EXPECT_GE(frame_.event_handlers[0].fd, 0);
+    run_loop(30);
+    expect_default_picture(read_editor());
+
+    void* obj = nullptr;
+    ASSERT_EQ(view_->queryInterface(IPlugViewContentScaleSupport::iid, &obj), kResultOk);
+    auto* scale = static_cast<IPlugViewContentScaleSupport*>(obj);
+    EXPECT_EQ(scale->setContentScaleFactor(2.0f), kResultFalse) << "refused while attached";
+    scale->release();
+
+    const ParamValue before = controller_->getParamNormalized(GAIN);
+    drag_gain_up();
+    ASSERT_GE(handler_.calls.size(), 3u);
+    EXPECT_EQ(handler_.calls.front(), (HandlerCall{HandlerCall::BEGIN, GAIN, 0.0}));
+    EXPECT_EQ(handler_.calls.back(), (HandlerCall{HandlerCall::END, GAIN, 0.0}));
+    ParamValue last = before;
+    for (std::size_t i = 1; i + 1 < handler_.calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(handler_.calls[i].kind, HandlerCall::PERFORM);
+        EXPECT_EQ(handler_.calls[i].id, GAIN);
+        EXPECT_GE(handler_.calls[i].value, last) << "dragging up never lowers the gain";
+        last = handler_.calls[i].value;
+    }
+    const ParamValue after = controller_->getParamNormalized(GAIN);
+    EXPECT_GT(after, before);
+    EXPECT_NEAR(after, last, 1e-6);
+
+    EXPECT_EQ(view_->removed(), kResultOk);
+    EXPECT_TRUE(frame_.timers.empty());
+    EXPECT_TRUE(frame_.event_handlers.empty());
+    EXPECT_TRUE(children().empty());
+    EXPECT_EQ(frame_.refs(), 2u) << "the view keeps only its frame";
+    EXPECT_EQ(view_->removed(), kResultFalse);
+    EXPECT_EQ(view_->release(), 0u);
+    view_ = nullptr;
+    EXPECT_EQ(frame_.refs(), 1u);
+}
+
+TEST_F(Vst3Editor, AStateLoadWhileAttachedResizesTheFrame) {
+    view_ = controller_->createView(ViewType::kEditor);
+    ASSERT_NE(view_, nullptr);
+    ASSERT_EQ(view_->setFrame(&frame_), kResultOk);
+    ASSERT_EQ(attach(), kResultOk);
+    run_loop(2);
+    EXPECT_TRUE(frame_.resizes.empty());
+
+    MemoryStream state(R"({"params":{"gain":{"f32":0.0}},)"
+                       R"("fields":{"editor-state":"{\"size\":{\"width\":400.0,\"height\":500.0}}"}})");
+    ASSERT_EQ(component_->setState(&state), kResultOk);
+    run_loop(2);
+    ASSERT_EQ(frame_.resizes.size(), 1u);
+    EXPECT_EQ(frame_.resizes[0].view, view_);
+    EXPECT_EQ(frame_.resizes[0].rect.getWidth(), 400);
+    EXPECT_EQ(frame_.resizes[0].rect.getHeight(), 500);
+
+    EXPECT_EQ(view_->removed(), kResultOk);
+    EXPECT_TRUE(frame_.timers.empty());
+    EXPECT_TRUE(frame_.event_handlers.empty());
+}
+
+}  // namespace
