@@ -7,10 +7,10 @@
 // The first CLAP picture is saved as editor_clap_first_frame.png in the build tree.
 #include "clap_test_host.h"
 #include "vst3_test_host.h"
+#include "test_picture.h"
 #include "xvfb_display.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -48,29 +48,6 @@ constexpr Point SOFTNESS_KNOB{50, 274};
 constexpr int DRAG_STEP = 8;
 constexpr int DRAG_STEPS = 5;  // 40 px up
 
-// Top-down RGB rows read from the X server.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-
-    [[nodiscard]] const std::uint8_t* at(int x, int y) const {
-        return &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
-    }
-    [[nodiscard]] bool black(int x, int y) const {
-        const auto* p = at(x, y);
-        return p[0] == 0 && p[1] == 0 && p[2] == 0;
-    }
-    // Non-black pixels in [x0, x1) × [y0, y1).
-    [[nodiscard]] int lit(int x0, int y0, int x1, int y1) const {
-        int count = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) count += black(x, y) ? 0 : 1;
-        }
-        return count;
-    }
-};
-
 int mask_shift(unsigned long mask) {
     int shift = 0;
     while (mask != 0 && (mask & 1u) == 0) {
@@ -102,15 +79,6 @@ Picture read_window(Display* display, Window window) {
     }
     XDestroyImage(image);
     return picture;
-}
-
-bool write_png(const Picture& picture, const fs::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr) != 0;
 }
 
 // What the default editor shows at 260 × 360, checked region by region.

@@ -11,12 +11,12 @@
 #include "editor/editor_frame.h"
 #include "host/logging.h"
 #include "lib/clipper_plugin.h"
+#include "test_picture.h"
 #include "xvfb_display.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -58,21 +58,6 @@ public:
     std::vector<std::string> events;
 };
 
-// Top-down RGBA rows, as read back from the window's back buffer.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-
-    [[nodiscard]] const std::uint8_t* at(int x, int y) const {
-        return &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
-    }
-    [[nodiscard]] bool black(int x, int y) const {
-        const auto* p = at(x, y);
-        return p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 255;
-    }
-};
-
 Picture read_back(PixelSize size) {
     Picture picture{size.width, size.height, {}};
     const auto row = static_cast<std::size_t>(size.width) * 4;
@@ -85,15 +70,6 @@ Picture read_back(PixelSize size) {
                     &picture.rgba[static_cast<std::size_t>(y) * row]);
     }
     return picture;
-}
-
-bool write_png(const Picture& picture, const fs::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr) != 0;
 }
 
 std::string read_text(const fs::path& path) {
