@@ -3,10 +3,18 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD_DEPS := build-essential cmake pkg-config nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libx11-dev libgl-dev \
 	dpkg-dev
-TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libpng-dev xvfb xauth libgl1-mesa-dri
+# The Windows DLL: Debian's MinGW-w64 (the -posix thread model) and the same
+# header-only libraries; its tests run under Wine, GoogleTest built from source.
+WINDOWS_DEPS := cmake make dpkg-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+	nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev
+WINE_TEST_DEPS := googletest wine wine64 xvfb xauth libgl1-mesa-dri
+TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libpng-dev xvfb xauth libgl1-mesa-dri \
+	$(WINDOWS_DEPS) $(WINE_TEST_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
+WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+WINDOWS_DIST := dist/windows-x86_64
 
-.PHONY: all install test deps test-deps third-party release bench check-format clean
+.PHONY: all install test deps test-deps windows-deps third-party release windows bench check-format clean
 
 all: release
 
@@ -15,6 +23,9 @@ deps:
 
 test-deps:
 	@scripts/install_deps.sh $(TEST_DEPS)
+
+windows-deps:
+	@scripts/install_deps.sh $(WINDOWS_DEPS)
 
 # Dear ImGui (Debian source package) and the editor's face (npm), fetched into
 # build/third_party once.
@@ -29,6 +40,19 @@ release: deps third-party
 bench: release
 	build/release/bench/process_bench --benchmark_counters_tabular=true
 	build/release/bench/editor_bench --benchmark_counters_tabular=true
+
+# The Windows x86-64 plug-in, cross-built: dist/windows-x86_64 holds
+# tarnwick.clap and the tarnwick.vst3 bundle, ready to copy to a Windows machine.
+windows: windows-deps third-party
+	cmake -S . -B build/windows-release $(CMAKE_GEN) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
+		-DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
+	cmake --build build/windows-release -j$(JOBS) -- --no-print-directory
+	rm -rf $(WINDOWS_DIST)
+	mkdir -p $(WINDOWS_DIST)
+	cp build/windows-release/tarnwick.clap build/windows-release/tarnwick-font-license.txt \
+		build/windows-release/tarnwick-imgui-license.txt $(WINDOWS_DIST)/
+	cp -r build/windows-release/tarnwick.vst3 $(WINDOWS_DIST)/
+	@echo "Windows plug-in: $(WINDOWS_DIST)/tarnwick.clap and $(WINDOWS_DIST)/tarnwick.vst3"
 
 CLAP_DIR ?= $(HOME)/.clap
 VST3_DIR ?= $(HOME)/.vst3
@@ -59,6 +83,11 @@ test: test-deps third-party
 	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
 	cmake --build build/fuzz -j$(JOBS) --target state_fuzz text_fuzz vst3_state_fuzz -- --no-print-directory
 	cd build/fuzz && ctest --output-on-failure -j$(JOBS) -L fuzz
+	@echo "== Windows DLL (MinGW-w64), its suite under Wine"
+	cmake -S . -B build/windows-test $(CMAKE_GEN) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON \
+		-DTARNWICK_BENCH=OFF
+	cmake --build build/windows-test -j$(JOBS) -- --no-print-directory
+	scripts/with_wine.sh build/windows-test/wine ctest --test-dir build/windows-test --output-on-failure -j$(JOBS)
 
 clean:
-	rm -rf build
+	rm -rf build dist

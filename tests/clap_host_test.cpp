@@ -1,6 +1,7 @@
-// Drives the built plug-in module the way a CLAP host does: dlopen, the entry,
+// Drives the built plug-in module the way a CLAP host does: loaded, the entry,
 // the factory, and only the published tables from there on.
 #include "clap_test_host.h"
+#include "module_loader.h"
 
 #include "host/clap/abi/ext/audio_ports.h"
 #include "host/clap/abi/ext/audio_ports_config.h"
@@ -11,7 +12,6 @@
 #include "host/clap/abi/ext/tail.h"
 #include "host/clap/abi/ext/track_info.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,9 +28,10 @@ constexpr char PLUGIN_ID[] = "com.vontair.tarnwick";
 // The module stays loaded for the whole test program, as in a host.
 const clap_plugin_entry& entry() {
     static const clap_plugin_entry* loaded = [] {
-        void* module = dlopen(TARNWICK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!module) throw std::runtime_error(dlerror());
-        const auto* e = static_cast<const clap_plugin_entry*>(dlsym(module, "clap_entry"));
+        std::string error;
+        void* module = load_module(TARNWICK_MODULE_PATH, error);
+        if (!module) throw std::runtime_error(error);
+        const auto* e = static_cast<const clap_plugin_entry*>(module_symbol(module, "clap_entry"));
         if (!e || !e->init(TARNWICK_MODULE_PATH)) throw std::runtime_error("no usable clap_entry");
         return e;
     }();

@@ -3,6 +3,17 @@
 // Tests re-initialise through init_logging_for_test; only one test calls
 // init_logging itself, as its set-up runs once per process.
 #include "host/logging.h"
+#include "test_environment.h"
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -128,9 +139,14 @@ TEST_F(Logging, UnopenableFileFallsBackToStderrAfterOneWarning) {
 }
 
 TEST_F(Logging, StderrNamesAnyCaseAndTheDefaultWriteToStderr) {
+#if defined(_WIN32)
+    // Without a debugger attached, the default is stderr too.
+    const std::optional<std::string> values[] = {"stderr", "STDERR", "StdErr", "", std::nullopt};
+#else
     // On Linux there is no debugger output: "windbg" means stderr too.
     const std::optional<std::string> values[] = {"stderr", "STDERR", "StdErr", "windbg",
                                                  "WinDbg", "WINDBG", "",       std::nullopt};
+#endif
     for (const auto& value : values) {
         SCOPED_TRACE(value.value_or("(unset)"));
         testing::internal::CaptureStderr();  // from init on: it must print nothing itself
@@ -142,10 +158,41 @@ TEST_F(Logging, StderrNamesAnyCaseAndTheDefaultWriteToStderr) {
     }
 }
 
+#if defined(_WIN32)
+// OutputDebugString raises DBG_PRINTEXCEPTION_C with the text before it looks
+// for a debugger; a vectored handler sees it first, as a debugger would.
+std::vector<std::string> debugger_lines;
+
+LONG CALLBACK catch_debug_output(EXCEPTION_POINTERS* info) {
+    const EXCEPTION_RECORD& record = *info->ExceptionRecord;
+    if (record.ExceptionCode != DBG_PRINTEXCEPTION_C || record.NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
+    const auto length = static_cast<std::size_t>(record.ExceptionInformation[0]);
+    const auto* text = reinterpret_cast<const char*>(record.ExceptionInformation[1]);
+    debugger_lines.emplace_back(text, length > 0 ? length - 1 : 0);  // the length counts the NUL
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+TEST_F(Logging, WindbgInAnyCaseWritesToTheDebuggerOutput) {
+    void* const handler = AddVectoredExceptionHandler(1, catch_debug_output);
+    ASSERT_NE(handler, nullptr);
+    for (const char* value : {"windbg", "WinDbg", "WINDBG"}) {
+        SCOPED_TRACE(value);
+        debugger_lines.clear();
+        testing::internal::CaptureStderr();
+        init_logging_for_test(value);
+        log_message(LogLevel::Warning, "to the debugger");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_EQ(debugger_lines.size(), 1u);
+        expect_line(lines_of(debugger_lines[0]).at(0), "warning", "to the debugger");
+    }
+    RemoveVectoredExceptionHandler(handler);
+}
+#endif
+
 TEST_F(Logging, InitFromTwoThreadsSetsUpOnceAndLaterCallsChangeNothing) {
     const fs::path first = dir_ / "first.log";
     const fs::path second = dir_ / "second.log";
-    ASSERT_EQ(setenv("TARNWICK_LOG", first.string().c_str(), 1), 0);
+    ASSERT_TRUE(set_environment("TARNWICK_LOG", first.string().c_str()));
     // Each thread logs as soon as its init returns: the logger must be ready
     // for the caller that did not run the set-up as well.
     std::vector<std::thread> threads;
@@ -155,10 +202,10 @@ TEST_F(Logging, InitFromTwoThreadsSetsUpOnceAndLaterCallsChangeNothing) {
             log_message(LogLevel::Info, "thread " + std::to_string(i) + " ready");
         });
     for (auto& thread : threads) thread.join();
-    ASSERT_EQ(setenv("TARNWICK_LOG", second.string().c_str(), 1), 0);
+    ASSERT_TRUE(set_environment("TARNWICK_LOG", second.string().c_str()));
     init_logging();
     log_message(LogLevel::Info, "after a later init");
-    ASSERT_EQ(unsetenv("TARNWICK_LOG"), 0);
+    ASSERT_TRUE(set_environment("TARNWICK_LOG", nullptr));
     init_logging_for_test(std::nullopt);
 
     const std::string text = read_file(first);

@@ -1,5 +1,5 @@
-// Drives the built plug-in module the way a VST3 host does: dlopen,
-// ModuleEntry, GetPluginFactory, and only the published interfaces from there.
+// Drives the built plug-in module the way a VST3 host does: loaded, entered,
+// GetPluginFactory, and only the published interfaces from there.
 #include "vst3_test_host.h"
 
 #include "host/vst3/abi/process_context.h"
@@ -28,7 +28,9 @@ constexpr ParamID CLIP_AMOUNT = 858542119;
 constexpr ParamID SOFTNESS = 1319065985;
 constexpr ParamID UNKNOWN_ID = 12345;
 constexpr Iid CLASS_ID = make_tuid(0x7461726E, 0x7769636B, 0x70657270, 0x6C756769);
-#if !VST3_COM_COMPATIBLE
+#if VST3_COM_COMPATIBLE
+static_assert(iid_equal(CLASS_ID, "nratkciwperplugi"));  // GUID order: the first three fields little-endian
+#else
 static_assert(iid_equal(CLASS_ID, "tarnwickperplugi"));
 #endif
 constexpr Iid UNKNOWN_IID = make_tuid(0x01234567, 0x89ABCDEF, 0x01234567, 0x89ABCDEF);
@@ -174,7 +176,11 @@ protected:
 
 TEST(Vst3Module, ExportsItsEntryPoints) {
     ASSERT_EQ(module().error(), "");
+#if defined(_WIN32)
+    for (const char* name : {"GetPluginFactory", "InitDll", "ExitDll", "clap_entry"})
+#else
     for (const char* name : {"GetPluginFactory", "InitDll", "ExitDll", "ModuleEntry", "ModuleExit", "clap_entry"})
+#endif
         EXPECT_NE(module().symbol(name), nullptr) << name;
     using BoolProc = bool (*)();
     const auto init = reinterpret_cast<BoolProc>(module().symbol("InitDll"));
@@ -527,7 +533,7 @@ TEST_F(Vst3Host, ValueTexts) {
 
 TEST_F(Vst3Host, TextToValue) {
     const std::u16string high_alone = std::u16string(1, char16_t{0xD800}) + u"1";
-    const std::u16string low_alone = u"1" + std::u16string(1, char16_t{0xDC00});
+    const std::u16string low_alone{u'1', char16_t{0xDC00}};
     struct Case {
         ParamID id;
         std::u16string text;

@@ -1,7 +1,7 @@
 // The VST3 test host's objects and module loader.
 #include "vst3_test_host.h"
 
-#include <dlfcn.h>
+#include "module_loader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -168,22 +168,31 @@ tresult PLUGIN_API PlugFrame::unregisterTimer(ITimerHandler* handler) {
     return removed > 0 ? kResultOk : kResultFalse;
 }
 
+// Windows hosts call InitDll/ExitDll, Linux hosts ModuleEntry/ModuleExit.
+#if defined(_WIN32)
+constexpr const char* ENTRY_NAME = "InitDll";
+constexpr const char* EXIT_NAME = "ExitDll";
+#else
+constexpr const char* ENTRY_NAME = "ModuleEntry";
+constexpr const char* EXIT_NAME = "ModuleExit";
+#endif
+
 Vst3Module::Vst3Module(const char* path) {
-    handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        error_ = dlerror();
-        return;
-    }
-    using EntryProc = bool (*)(void*);
-    const auto entry = reinterpret_cast<EntryProc>(symbol("ModuleEntry"));
+    handle_ = load_module(path, error_);
+    if (handle_ == nullptr) return;
+    void* const entry = symbol(ENTRY_NAME);
     get_factory_ = reinterpret_cast<GetFactoryProc>(symbol("GetPluginFactory"));
     if (entry == nullptr || get_factory_ == nullptr) {
-        error_ = "ModuleEntry or GetPluginFactory not exported";
+        error_ = std::string(ENTRY_NAME) + " or GetPluginFactory not exported";
         return;
     }
-    entered_ = entry(handle_);
+#if defined(_WIN32)
+    entered_ = reinterpret_cast<bool (*)()>(entry)();
+#else
+    entered_ = reinterpret_cast<bool (*)(void*)>(entry)(handle_);
+#endif
     if (!entered_) {
-        error_ = "ModuleEntry failed";
+        error_ = std::string(ENTRY_NAME) + " failed";
         return;
     }
     factory_ = get_factory_();
@@ -193,14 +202,11 @@ Vst3Module::Vst3Module(const char* path) {
 Vst3Module::~Vst3Module() {
     if (factory_) factory_->release();
     if (entered_) {
-        using ExitProc = bool (*)();
-        if (const auto module_exit = reinterpret_cast<ExitProc>(symbol("ModuleExit"))) module_exit();
+        if (void* const module_exit = symbol(EXIT_NAME)) reinterpret_cast<bool (*)()>(module_exit)();
     }
-    // No dlclose: the module's static C++ runtime would take its reachable
-    // allocations with it, which the leak checker reports as leaks.
 }
 
-void* Vst3Module::symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+void* Vst3Module::symbol(const char* name) const { return module_symbol(handle_, name); }
 
 IPluginFactory* Vst3Module::create_factory() const { return get_factory_ ? get_factory_() : nullptr; }
 

@@ -159,9 +159,9 @@ private:
     std::atomic<vst3::uint32> refs_{1};
 };
 
-// dlopen, ModuleEntry and one factory kept for the module's life; the
-// destructor releases that factory and calls ModuleExit. The module stays
-// mapped until the process ends.
+// The module loaded and entered (ModuleEntry, or InitDll on Windows) and one
+// factory kept for the module's life; the destructor releases that factory
+// and calls ModuleExit (ExitDll). The module stays mapped until the process ends.
 class Vst3Module {
 public:
     explicit Vst3Module(const char* path);

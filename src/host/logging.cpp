@@ -7,8 +7,8 @@
 #include "host/logging.h"
 
 #include <spdlog/logger.h>
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/stdout_sinks.h>
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -48,24 +48,30 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// Our own file sink: spdlog's creates missing folders and retries a failed
-// open for a while, where we want a plain "open for append, or fall back".
-class AppendFileSink final : public spdlog::sinks::base_sink<std::mutex> {
+// Our own sink for stderr and files. spdlog's file sink creates missing
+// folders and retries a failed open for a while, where we want a plain "open
+// for append, or fall back"; its Windows stderr sink keeps the handle it saw
+// first and fails once the host redirects stderr. Writing through the C
+// stream follows the redirection and lets stderr's text mode end lines as the
+// platform does.
+class StreamSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
-    explicit AppendFileSink(FileHandle file) : file_(std::move(file)) {}
+    // `owned` is closed with the sink; stderr is not owned.
+    StreamSink(std::FILE* stream, FileHandle owned) : stream_(stream), owned_(std::move(owned)) {}
 
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         spdlog::memory_buf_t line;
         formatter_->format(msg, line);
-        std::fwrite(line.data(), 1, line.size(), file_.get());
+        std::fwrite(line.data(), 1, line.size(), stream_);
         // Flushed per line: a log is read most after a crash.
-        std::fflush(file_.get());
+        std::fflush(stream_);
     }
-    void flush_() override { std::fflush(file_.get()); }
+    void flush_() override { std::fflush(stream_); }
 
 private:
-    FileHandle file_;
+    std::FILE* stream_;
+    FileHandle owned_;
 };
 
 #ifdef _WIN32
@@ -107,13 +113,16 @@ Destination destination_for(std::string_view value) noexcept {
 
 std::shared_ptr<spdlog::logger> make_logger(spdlog::sink_ptr sink) {
     auto logger = std::make_shared<spdlog::logger>(LOGGER_NAME, std::move(sink));
-    logger->set_pattern(LINE_PATTERN);
+    // "\n" everywhere: log files read the same on every platform, and stderr's
+    // text mode makes it CR LF where that is the convention.
+    logger->set_formatter(
+        std::make_unique<spdlog::pattern_formatter>(LINE_PATTERN, spdlog::pattern_time_type::local, "\n"));
     logger->set_level(LOWEST_WRITTEN);
     return logger;
 }
 
 std::shared_ptr<spdlog::logger> make_stderr_logger() {
-    return make_logger(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    return make_logger(std::make_shared<StreamSink>(stderr, nullptr));
 }
 
 std::shared_ptr<spdlog::logger> build_logger(std::string_view value) {
@@ -129,7 +138,8 @@ std::shared_ptr<spdlog::logger> build_logger(std::string_view value) {
     const std::string path(value);
     errno = 0;
     if (FileHandle file{std::fopen(path.c_str(), APPEND_MODE)}) {
-        return make_logger(std::make_shared<AppendFileSink>(std::move(file)));
+        std::FILE* const stream = file.get();
+        return make_logger(std::make_shared<StreamSink>(stream, std::move(file)));
     }
     const std::string reason = std::error_code(errno, std::generic_category()).message();
     auto fallback = make_stderr_logger();

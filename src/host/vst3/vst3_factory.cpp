@@ -135,6 +135,8 @@ TARNWICK_EXPORT vst3::IPluginFactory* PLUGIN_API GetPluginFactory() {
 TARNWICK_EXPORT bool InitDll() { return init_module(); }
 TARNWICK_EXPORT bool ExitDll() { return true; }
 
+#if !defined(_WIN32)
 // Linux hosts look for these two instead of InitDll/ExitDll.
 TARNWICK_EXPORT bool ModuleEntry(void* /*library_handle*/) { return init_module(); }
 TARNWICK_EXPORT bool ModuleExit() { return true; }
+#endif

@@ -1,0 +1,18 @@
+# The header-only libraries (nlohmann/json, spdlog, fmt, Boost) for the Windows
+# cross-build. They are Debian's, in /usr/include, but that folder cannot be on
+# MinGW's include path: its glibc headers would shadow MinGW's C library. A
+# folder of links to just these libraries stands in for it, and the targets the
+# Linux build gets from find_package are declared over it.
+set(TARNWICK_HOST_HEADERS ${PROJECT_BINARY_DIR}/host_headers)
+file(MAKE_DIRECTORY ${TARNWICK_HOST_HEADERS})
+foreach(library nlohmann spdlog fmt boost)
+  if(NOT EXISTS /usr/include/${library})
+    message(FATAL_ERROR "/usr/include/${library} is missing: run `make windows`, which installs it")
+  endif()
+  file(CREATE_LINK /usr/include/${library} ${TARNWICK_HOST_HEADERS}/${library} SYMBOLIC)
+endforeach()
+
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${TARNWICK_HOST_HEADERS})
+add_library(Boost::headers INTERFACE IMPORTED GLOBAL)
+target_include_directories(Boost::headers SYSTEM INTERFACE ${TARNWICK_HOST_HEADERS})

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The Windows DLL must export exactly its entry points and import only from
+# DLLs every Windows has: nothing of MinGW's runtimes (libstdc++, libgcc,
+# winpthread) may be left to find at load time.
+set -euo pipefail
+objdump=$1
+module=$2
+shift 2
+expected=$(printf '%s\n' "$@" | sort)
+
+headers=$("$objdump" -p "$module")
+# The names under "[Ordinal/Name Pointer] Table", up to the next blank line.
+exported=$(echo "$headers" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] \(.*\)$/\1/p' | sort)
+if [ "$exported" != "$expected" ]; then
+  echo "exported symbols differ:"; diff <(echo "$expected") <(echo "$exported") || true
+  exit 1
+fi
+
+allowed='^(KERNEL32|USER32|GDI32|OPENGL32|msvcrt)\.dll$'
+imported=$(echo "$headers" | sed -n 's/^\s*DLL Name: \(.*\)$/\1/p' | sort -u)
+unexpected=$(echo "$imported" | grep -v -i -E "$allowed" || true)
+if [ -n "$unexpected" ]; then
+  echo "DLL imports from DLLs a user may not have: $unexpected"; exit 1
+fi
+echo "exports: $(echo $exported); imports: $(echo $imported)"
