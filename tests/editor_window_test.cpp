@@ -11,7 +11,8 @@
 #include "editor/editor_frame.h"
 #include "host/logging.h"
 #include "lib/clipper_plugin.h"
-#include "test_picture.h"
+#include "gl_read_back.h"
+#include "picture_png.h"
 #include "xvfb_display.h"
 
 #include <dlfcn.h>
@@ -36,7 +37,6 @@
 #include <vector>
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
-#include <GL/gl.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -57,20 +57,6 @@ public:
     void end_gesture(const FloatParameter& param) override { events.push_back("end " + std::string(param.name())); }
     std::vector<std::string> events;
 };
-
-Picture read_back(PixelSize size) {
-    Picture picture{size.width, size.height, {}};
-    const auto row = static_cast<std::size_t>(size.width) * 4;
-    std::vector<std::uint8_t> bottom_up(row * static_cast<std::size_t>(size.height));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
-    picture.rgba.resize(bottom_up.size());
-    for (int y = 0; y < size.height; ++y) {
-        std::copy_n(&bottom_up[static_cast<std::size_t>(size.height - 1 - y) * row], row,
-                    &picture.rgba[static_cast<std::size_t>(y) * row]);
-    }
-    return picture;
-}
 
 std::string read_text(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);

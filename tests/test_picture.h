@@ -1,12 +1,9 @@
 // A window's picture as tests read it back (top-down RGBA rows), with the few
-// questions the editor tests ask of it, and a PNG of it for people to look at.
+// questions the editor tests ask of it.
 #pragma once
-
-#include <png.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 struct Picture {
@@ -31,12 +28,3 @@ struct Picture {
         return count;
     }
 };
-
-inline bool write_png(const Picture& picture, const std::filesystem::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr) != 0;
-}

@@ -29,7 +29,7 @@ constexpr ParamID SOFTNESS = 1319065985;
 constexpr ParamID UNKNOWN_ID = 12345;
 constexpr Iid CLASS_ID = make_tuid(0x7461726E, 0x7769636B, 0x70657270, 0x6C756769);
 #if VST3_COM_COMPATIBLE
-static_assert(iid_equal(CLASS_ID, "nratkciwperplugi"));  // GUID order: the first three fields little-endian
+static_assert(iid_equal(CLASS_ID, "nratiwkcperplugi"));  // GUID order: the first three fields little-endian
 #else
 static_assert(iid_equal(CLASS_ID, "tarnwickperplugi"));
 #endif

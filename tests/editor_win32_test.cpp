@@ -1,0 +1,312 @@
+// The editor on Windows as hosts open it: through "clap.gui" with the "win32"
+// API and through IPlugView with "HWND", inside a top-level window of the
+// test's own. The editor window runs its frames from its own timer, so the
+// test pumps messages as a host's message loop does, and input arrives as the
+// mouse messages Windows would send.
+//
+// The glue is linked in, so the test can watch each paint: under Wine a child
+// OpenGL window is not shown on the screen, so its picture is read with
+// glReadPixels before the buffers are swapped.
+#include "clap_test_host.h"
+#include "default_editor_picture.h"
+#include "gl_read_back.h"
+#include "vst3_test_host.h"
+
+#include "host/clap/clap_gui.h"
+#include "host/clap/clap_plugin.h"
+#include "host/vst3/abi/factory.h"
+#include "host/vst3/vst3_plugin.h"
+#include "host/vst3/vst3_view.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+extern "C" vst3::IPluginFactory* PLUGIN_API GetPluginFactory();
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t GAIN = 3165055;
+constexpr char PLUGIN_ID[] = "com.vontair.tarnwick";
+constexpr int DRAG_STEP = 8;
+constexpr int DRAG_STEPS = 5;  // 40 px up
+constexpr auto FIRST_PAINT_TIMEOUT = 20s;
+
+LRESULT CALLBACK parent_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    return DefWindowProcW(window, message, w, l);
+}
+
+// A host's top-level window, and its message loop.
+class Win32Parent : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const ATOM window_class = [] {
+            WNDCLASSEXW description{};
+            description.cbSize = sizeof(description);
+            description.lpfnWndProc = parent_procedure;
+            description.hInstance = GetModuleHandleW(nullptr);
+            description.lpszClassName = L"tarnwick test host";
+            return RegisterClassExW(&description);
+        }();
+        ASSERT_NE(window_class, 0);
+        parent_ = CreateWindowExW(0, L"tarnwick test host", L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
+                                  0, 0, 640, 520, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(parent_, nullptr);
+        pump_for(30ms);
+    }
+    void TearDown() override {
+        if (parent_) DestroyWindow(parent_);
+        pump_for(0ms);
+    }
+
+    static void pump_once() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    static void pump_for(std::chrono::milliseconds duration) {
+        const auto end = std::chrono::steady_clock::now() + duration;
+        do {
+            pump_once();
+            Sleep(2);
+        } while (std::chrono::steady_clock::now() < end);
+    }
+    static bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            pump_once();
+            Sleep(2);
+        }
+        return true;
+    }
+
+    // The editor: the parent's only child window.
+    [[nodiscard]] HWND editor_window() const {
+        HWND child = GetWindow(parent_, GW_CHILD);
+        EXPECT_TRUE(child == nullptr || GetWindow(child, GW_HWNDNEXT) == nullptr) << "more than one child window";
+        return child;
+    }
+
+    // Watches `handle`'s paints and returns the first picture painted from now on.
+    std::optional<Picture> first_picture(EditorWindowHandle& handle) {
+        std::optional<Picture> first;
+        handle.set_paint_observer([&](PixelSize size) {
+            if (!first) first = read_back(size);
+        });
+        pump_until([&] { return first.has_value(); }, FIRST_PAINT_TIMEOUT);
+        handle.set_paint_observer(nullptr);
+        return first;
+    }
+
+    static void send_mouse(HWND window, UINT message, WPARAM buttons, Point at) {
+        PostMessageW(window, message, buttons, MAKELPARAM(at.x, at.y));
+        pump_for(40ms);  // a couple of frames
+    }
+
+    // Press on the Gain knob, move up 40 px in steps, release.
+    void drag_gain_up() {
+        HWND editor = editor_window();
+        ASSERT_NE(editor, nullptr);
+        send_mouse(editor, WM_MOUSEMOVE, 0, GAIN_KNOB);
+        send_mouse(editor, WM_LBUTTONDOWN, MK_LBUTTON, GAIN_KNOB);
+        for (int step = 1; step <= DRAG_STEPS; ++step)
+            send_mouse(editor, WM_MOUSEMOVE, MK_LBUTTON, {GAIN_KNOB.x, GAIN_KNOB.y - DRAG_STEP * step});
+        send_mouse(editor, WM_LBUTTONUP, 0, {GAIN_KNOB.x, GAIN_KNOB.y - DRAG_STEP * DRAG_STEPS});
+    }
+
+    static void expect_client_size(HWND window, int width, int height) {
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(window, &client));
+        EXPECT_EQ(client.right - client.left, width);
+        EXPECT_EQ(client.bottom - client.top, height);
+    }
+
+    HWND parent_ = nullptr;
+};
+
+// --- CLAP ------------------------------------------------------------------
+
+class ClapEditorWin32 : public Win32Parent {
+protected:
+    void SetUp() override {
+        Win32Parent::SetUp();
+        const auto* factory = static_cast<const clap_plugin_factory*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
+        ASSERT_NE(factory, nullptr);
+        plugin_ = factory->create_plugin(factory, &host_.host, PLUGIN_ID);
+        ASSERT_NE(plugin_, nullptr);
+        ASSERT_TRUE(plugin_->init(plugin_));
+        gui_ = static_cast<const clap_plugin_gui*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
+        params_ = static_cast<const clap_plugin_params*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
+        ASSERT_NE(gui_, nullptr);
+        ASSERT_NE(params_, nullptr);
+    }
+    void TearDown() override {
+        if (plugin_) plugin_->destroy(plugin_);
+        Win32Parent::TearDown();
+    }
+
+    double gain() {
+        double value = -1.0;
+        EXPECT_TRUE(params_->get_value(plugin_, GAIN, &value));
+        return value;
+    }
+
+    TestHost host_;
+    const clap_plugin* plugin_ = nullptr;
+    const clap_plugin_gui* gui_ = nullptr;
+    const clap_plugin_params* params_ = nullptr;
+};
+
+TEST_F(ClapEditorWin32, OffersOnlyTheEmbeddedWin32Api) {
+    EXPECT_TRUE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_WIN32, false));
+    EXPECT_FALSE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_WIN32, true));
+    EXPECT_FALSE(gui_->is_api_supported(plugin_, CLAP_WINDOW_API_X11, false));
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE(gui_->get_preferred_api(plugin_, &api, &floating));
+    EXPECT_STREQ(api, CLAP_WINDOW_API_WIN32);
+    EXPECT_FALSE(floating);
+    EXPECT_FALSE(gui_->create(plugin_, CLAP_WINDOW_API_X11, false));
+    EXPECT_EQ(plugin_->get_extension(plugin_, CLAP_EXT_POSIX_FD_SUPPORT), nullptr);
+}
+
+TEST_F(ClapEditorWin32, PaintsInTheParentTakesADragAndCloses) {
+    ASSERT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_WIN32, false));
+    clap_window window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.win32 = parent_;
+    EXPECT_FALSE(gui_->set_parent(plugin_, &window)) << "the other platform's API";
+    window.api = CLAP_WINDOW_API_WIN32;
+    ASSERT_TRUE(gui_->set_parent(plugin_, &window));
+    EXPECT_FALSE(gui_->set_parent(plugin_, &window)) << "a second parent while open";
+    EXPECT_TRUE(host_.timers.empty()) << "the window runs its own frame timer";
+    ASSERT_TRUE(gui_->show(plugin_));
+
+    HWND editor = editor_window();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(GetParent(editor), parent_);
+    expect_client_size(editor, 260, 360);
+
+    const auto first = first_picture(ClapPlugin::from(plugin_)->gui().window());
+    ASSERT_TRUE(first.has_value()) << "no frame painted";
+    expect_default_picture(*first);
+
+    const double before = gain();
+    drag_gain_up();
+    EXPECT_GT(host_.flush_requests.load(), 0);
+    OutputEvents out;
+    params_->flush(plugin_, nullptr, out.list());
+    ASSERT_GE(out.events.size(), 3u);
+    EXPECT_EQ(out.events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(out.events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+    for (const auto& event : out.events) EXPECT_EQ(event.id, GAIN);
+    EXPECT_EQ(gain(), out.events[out.events.size() - 2].value);
+    EXPECT_GT(gain(), before) << "the drag left the gain where it was";
+
+    gui_->destroy(plugin_);
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_EQ(GetWindow(parent_, GW_CHILD), nullptr);
+}
+
+// --- VST3 ------------------------------------------------------------------
+
+using namespace vst3;
+using namespace vst3_test;
+
+class Vst3EditorWin32 : public Win32Parent {
+protected:
+    void SetUp() override {
+        Win32Parent::SetUp();
+        factory_ = GetPluginFactory();
+        ASSERT_NE(factory_, nullptr);
+        void* obj = nullptr;
+        ASSERT_EQ(factory_->createInstance(vst3_glue::CLASS_ID, IComponent::iid, &obj), kResultOk);
+        component_ = static_cast<IComponent*>(obj);
+        ASSERT_EQ(component_->initialize(&context_), kResultOk);
+        ASSERT_EQ(component_->queryInterface(IEditController::iid, &obj), kResultOk);
+        controller_ = static_cast<IEditController*>(obj);
+        ASSERT_EQ(controller_->setComponentHandler(&handler_), kResultOk);
+        view_ = controller_->createView(ViewType::kEditor);
+        ASSERT_NE(view_, nullptr);
+        ASSERT_EQ(view_->setFrame(&frame_), kResultOk);
+    }
+    void TearDown() override {
+        if (view_) {
+            EXPECT_EQ(view_->release(), 0u);
+        }
+        if (controller_) {
+            EXPECT_EQ(controller_->setComponentHandler(nullptr), kResultOk);
+            controller_->release();
+        }
+        if (component_) {
+            EXPECT_EQ(component_->terminate(), kResultOk);
+            EXPECT_EQ(component_->release(), 0u);
+        }
+        if (factory_) factory_->release();
+        Win32Parent::TearDown();
+    }
+
+    [[nodiscard]] EditorWindowHandle& window() { return static_cast<vst3_glue::Vst3View*>(view_)->window(); }
+
+    IPluginFactory* factory_ = nullptr;
+    HostContext context_;
+    ComponentHandler handler_;
+    PlugFrame frame_;
+    IComponent* component_ = nullptr;
+    IEditController* controller_ = nullptr;
+    IPlugView* view_ = nullptr;
+};
+
+TEST_F(Vst3EditorWin32, AttachesToAnHwndPaintsTakesADragAndDetaches) {
+    EXPECT_EQ(view_->isPlatformTypeSupported(kPlatformTypeHWND), kResultOk);
+    EXPECT_EQ(view_->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultFalse);
+    EXPECT_EQ(view_->attached(parent_, kPlatformTypeX11EmbedWindowID), kInvalidArgument);
+    ASSERT_EQ(view_->attached(parent_, kPlatformTypeHWND), kResultOk);
+    EXPECT_TRUE(frame_.timers.empty()) << "the window runs its own frame timer";
+    EXPECT_TRUE(frame_.event_handlers.empty());
+
+    HWND editor = editor_window();
+    ASSERT_NE(editor, nullptr);
+    expect_client_size(editor, 260, 360);
+    const auto first = first_picture(window());
+    ASSERT_TRUE(first.has_value()) << "no frame painted";
+    expect_default_picture(*first);
+
+    const ParamValue before = controller_->getParamNormalized(GAIN);
+    drag_gain_up();
+    ASSERT_GE(handler_.calls.size(), 3u);
+    EXPECT_EQ(handler_.calls.front(), (HandlerCall{HandlerCall::BEGIN, GAIN, 0.0}));
+    EXPECT_EQ(handler_.calls.back(), (HandlerCall{HandlerCall::END, GAIN, 0.0}));
+    EXPECT_GT(controller_->getParamNormalized(GAIN), before);
+
+    EXPECT_EQ(view_->removed(), kResultOk);
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_EQ(GetWindow(parent_, GW_CHILD), nullptr);
+}
+
+// The resize request after a state load reaches the frame through the
+// plug-in's hidden message window, delivered by the host's message loop.
+TEST_F(Vst3EditorWin32, AStateLoadWhileAttachedResizesTheFrame) {
+    ASSERT_EQ(view_->attached(parent_, kPlatformTypeHWND), kResultOk);
+    pump_for(30ms);
+    EXPECT_TRUE(frame_.resizes.empty());
+
+    MemoryStream state(R"({"params":{"gain":{"f32":0.0}},)"
+                       R"("fields":{"editor-state":"{\"size\":{\"width\":400.0,\"height\":500.0}}"}})");
+    ASSERT_EQ(component_->setState(&state), kResultOk);
+    ASSERT_TRUE(pump_until([&] { return !frame_.resizes.empty(); }, 5s)) << "no resize request";
+    EXPECT_EQ(frame_.resizes[0].view, view_);
+    EXPECT_EQ(frame_.resizes[0].rect.getWidth(), 400);
+    EXPECT_EQ(frame_.resizes[0].rect.getHeight(), 500);
+    EXPECT_EQ(view_->removed(), kResultOk);
+}
+
+}  // namespace
