@@ -216,6 +216,48 @@ TEST_F(ClapEditorWin32, PaintsInTheParentTakesADragAndCloses) {
     EXPECT_EQ(GetWindow(parent_, GW_CHILD), nullptr);
 }
 
+// Run at 144 DPI through run_at_wine_dpi.sh, as a CTest entry of its own: a
+// host that sets no scale gets a window that follows the system DPI.
+class SystemDpi144 : public ClapEditorWin32 {};
+
+TEST_F(SystemDpi144, TheWindowGrowsByHalfAndDrawsAtOneAndAHalfPixelsPerPoint) {
+    HDC screen = GetDC(nullptr);
+    const int system_dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(system_dpi, 144) << "run this through run_at_wine_dpi.sh";
+
+    ASSERT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_WIN32, false));
+    clap_window window{};
+    window.api = CLAP_WINDOW_API_WIN32;
+    window.win32 = parent_;
+    ASSERT_TRUE(gui_->set_parent(plugin_, &window));
+    HWND editor = editor_window();
+    ASSERT_NE(editor, nullptr);
+    expect_client_size(editor, 390, 540);
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    ASSERT_TRUE(gui_->get_size(plugin_, &width, &height));
+    EXPECT_EQ(width, 390u);
+    EXPECT_EQ(height, 540u);
+    EditorWindowHandle& handle = ClapPlugin::from(plugin_)->gui().window();
+    EXPECT_EQ(handle.pixels_per_point(), 1.5f);
+
+    const auto picture = first_picture(handle);
+    ASSERT_TRUE(picture.has_value()) << "no frame painted";
+    ASSERT_EQ(picture->width, 390);
+    ASSERT_EQ(picture->height, 540);
+    for (const auto& [x, y] : {Point{0, 0}, {389, 0}, {0, 539}, {389, 539}}) EXPECT_TRUE(picture->black(x, y)) << x << "," << y;
+    EXPECT_EQ(picture->lit(0, 497, 390, 540), 0) << "the strip below the content";
+    // The default layout's areas, each 1.5 times as far from the corner and as large.
+    EXPECT_EQ(picture->lit(26, 71, 366, 205), (366 - 26) * (205 - 71)) << "the scope area";
+    for (const Point& knob : {GAIN_KNOB, CLIP_AMOUNT_KNOB, SOFTNESS_KNOB}) {
+        const int x = knob.x * 3 / 2;
+        const int y = knob.y * 3 / 2;
+        EXPECT_EQ(picture->lit(x - 6, y - 6, x + 7, y + 7), 13 * 13) << x << "," << y;
+    }
+    gui_->destroy(plugin_);
+}
+
 // --- VST3 ------------------------------------------------------------------
 
 using namespace vst3;
