@@ -1,6 +1,7 @@
 // Loads a plug-in module as hosts do: dlopen on Linux, LoadLibrary on Windows.
-// Modules stay loaded until the process ends: unloading would take the
-// module's static C++ runtime, and with it reachable allocations, away.
+// The Linux tests keep modules loaded until the process ends: unloading would
+// take the module's static C++ runtime, and with it reachable allocations,
+// away, which the leak checker reports.
 #pragma once
 
 #include <string>
@@ -38,3 +39,8 @@ inline void* module_symbol(void* module, const char* name) {
     return dlsym(module, name);
 #endif
 }
+
+#if defined(_WIN32)
+// Windows hosts unload plug-ins after a scan and load them again later.
+inline bool unload_module(void* module) { return FreeLibrary(static_cast<HMODULE>(module)) != 0; }
+#endif
