@@ -18,3 +18,9 @@ function(tarnwick_module_code target)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
+
+# <windows.h> the same way in every file that includes it: without its rarely
+# used parts, and without the min/max macros that break std::min and std::max.
+if(WIN32)
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()

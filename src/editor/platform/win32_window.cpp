@@ -4,12 +4,6 @@
 // Threading: GUI thread only (the thread that created the window).
 #include "editor/platform/win32_window.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #ifndef UNICODE
 #define UNICODE  // the wide resource names (IDC_*) for the W functions
 #endif
