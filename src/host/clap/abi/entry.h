@@ -14,7 +14,6 @@ struct clap_version {
     uint32_t minor;
     uint32_t revision;
 };
-using clap_version_t = clap_version;
 
 static_assert(sizeof(clap_version) == 12);
 static_assert(alignof(clap_version) == 4);
@@ -22,14 +21,13 @@ static_assert(alignof(clap_version) == 4);
 // init and deinit may arrive on any thread but never overlap each other or
 // any other call into the binary; get_factory is fully thread-safe.
 struct clap_plugin_entry {
-    clap_version_t clap_version; // the CLAP version the binary was built against
+    struct clap_version clap_version; // the CLAP version the binary was built against
 
     bool(CLAP_ABI *init)(const char *plugin_path);
     void(CLAP_ABI *deinit)(void);
     // Returns null for factories the binary does not provide.
     const void *(CLAP_ABI *get_factory)(const char *factory_id);
 };
-using clap_plugin_entry_t = clap_plugin_entry;
 
 static_assert(offsetof(clap_plugin_entry, init) == 16);
 static_assert(offsetof(clap_plugin_entry, deinit) == 24);

@@ -59,7 +59,6 @@ struct clap_event_header {
     uint16_t type;
     uint32_t flags;
 };
-using clap_event_header_t = clap_event_header;
 
 static_assert(offsetof(clap_event_header, time) == 4);
 static_assert(offsetof(clap_event_header, space_id) == 8);
@@ -82,7 +81,6 @@ struct clap_event_param_value {
 
     double value; // plain (unnormalised) value
 };
-using clap_event_param_value_t = clap_event_param_value;
 
 static_assert(offsetof(clap_event_param_value, param_id) == 16);
 static_assert(offsetof(clap_event_param_value, cookie) == 24);
@@ -107,7 +105,6 @@ struct clap_event_param_mod {
 
     double amount; // in plain-value units
 };
-using clap_event_param_mod_t = clap_event_param_mod;
 
 static_assert(offsetof(clap_event_param_mod, param_id) == 16);
 static_assert(offsetof(clap_event_param_mod, cookie) == 24);
@@ -122,7 +119,6 @@ struct clap_event_param_gesture {
 
     clap_id param_id;
 };
-using clap_event_param_gesture_t = clap_event_param_gesture;
 
 static_assert(offsetof(clap_event_param_gesture, param_id) == 16);
 static_assert(sizeof(clap_event_param_gesture) == 20);
@@ -151,7 +147,6 @@ struct clap_event_transport {
     uint16_t tsig_num;
     uint16_t tsig_denom;
 };
-using clap_event_transport_t = clap_event_transport;
 
 static_assert(offsetof(clap_event_transport, flags) == 16);
 static_assert(offsetof(clap_event_transport, song_pos_beats) == 24);
@@ -175,7 +170,6 @@ struct clap_input_events {
     uint32_t(CLAP_ABI *size)(const clap_input_events *list);
     const clap_event_header *(CLAP_ABI *get)(const clap_input_events *list, uint32_t index);
 };
-using clap_input_events_t = clap_input_events;
 
 static_assert(offsetof(clap_input_events, size) == 8);
 static_assert(offsetof(clap_input_events, get) == 16);
@@ -188,7 +182,6 @@ struct clap_output_events {
 
     bool(CLAP_ABI *try_push)(const clap_output_events *list, const clap_event_header *event);
 };
-using clap_output_events_t = clap_output_events;
 
 static_assert(offsetof(clap_output_events, try_push) == 8);
 static_assert(sizeof(clap_output_events) == 2 * 8);

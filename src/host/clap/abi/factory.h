@@ -24,7 +24,6 @@ struct clap_plugin_factory {
     const clap_plugin *(CLAP_ABI *create_plugin)(const clap_plugin_factory *factory,
                                                  const clap_host *host, const char *plugin_id);
 };
-using clap_plugin_factory_t = clap_plugin_factory;
 
 static_assert(offsetof(clap_plugin_factory, get_plugin_descriptor) == 8);
 static_assert(offsetof(clap_plugin_factory, create_plugin) == 16);

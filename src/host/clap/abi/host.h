@@ -11,7 +11,7 @@
 extern "C" {
 
 struct clap_host {
-    clap_version_t clap_version;
+    struct clap_version clap_version;
 
     void *host_data; // the host's; a plug-in must not touch it
 
@@ -29,7 +29,6 @@ struct clap_host {
     // Ask for a later clap_plugin::on_main_thread call.
     void(CLAP_ABI *request_callback)(const clap_host *host);
 };
-using clap_host_t = clap_host;
 
 static_assert(offsetof(clap_host, host_data) == 16);
 static_assert(offsetof(clap_host, name) == 24);

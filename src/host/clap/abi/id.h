@@ -1,5 +1,8 @@
-// Base of the CLAP declarations: the id type, the string capacities shared
-// by several extensions, the calling-convention and export macros, and the
+// This folder is our own declaration of the CLAP 1.2.2 ABI, written from the
+// published standard; the asserts pin every offset and size a host relies on.
+//
+// Base of the declarations: the id type, the string capacities shared by
+// several extensions, the calling-convention and export macros, and the
 // platform assumptions every layout assert in this folder relies on.
 #pragma once
 

@@ -15,7 +15,7 @@ extern "C" {
 // All strings are UTF-8 and owned by the plug-in for the life of the binary.
 // id and name are mandatory; the others may be empty.
 struct clap_plugin_descriptor {
-    clap_version_t clap_version;
+    struct clap_version clap_version;
 
     const char *id; // reverse-domain style, stable across releases
     const char *name;
@@ -28,7 +28,6 @@ struct clap_plugin_descriptor {
     // Null-terminated list of feature tags ("audio-effect", "stereo", ...).
     const char *const *features;
 };
-using clap_plugin_descriptor_t = clap_plugin_descriptor;
 
 static_assert(offsetof(clap_plugin_descriptor, id) == 16);
 static_assert(offsetof(clap_plugin_descriptor, name) == 24);
@@ -62,7 +61,6 @@ struct clap_plugin {
     // Answer to clap_host::request_callback.
     void(CLAP_ABI *on_main_thread)(const clap_plugin *plugin);
 };
-using clap_plugin_t = clap_plugin;
 
 static_assert(offsetof(clap_plugin, plugin_data) == 8);
 static_assert(offsetof(clap_plugin, init) == 16);

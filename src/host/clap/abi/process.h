@@ -28,7 +28,6 @@ struct clap_audio_buffer {
     uint32_t latency; // to/from the audio interface, in frames
     uint64_t constant_mask;
 };
-using clap_audio_buffer_t = clap_audio_buffer;
 
 static_assert(offsetof(clap_audio_buffer, data64) == 8);
 static_assert(offsetof(clap_audio_buffer, channel_count) == 16);
@@ -53,7 +52,6 @@ struct clap_process {
     const clap_input_events *in_events;
     const clap_output_events *out_events;
 };
-using clap_process_t = clap_process;
 
 static_assert(offsetof(clap_process, frames_count) == 8);
 static_assert(offsetof(clap_process, transport) == 16);

@@ -15,7 +15,6 @@ struct clap_istream {
     // Bytes read; 0 at end of stream, -1 on error.
     int64_t(CLAP_ABI *read)(const clap_istream *stream, void *buffer, uint64_t size);
 };
-using clap_istream_t = clap_istream;
 
 static_assert(offsetof(clap_istream, read) == 8);
 static_assert(sizeof(clap_istream) == 2 * 8);
@@ -26,7 +25,6 @@ struct clap_ostream {
     // Bytes written; -1 on error.
     int64_t(CLAP_ABI *write)(const clap_ostream *stream, const void *buffer, uint64_t size);
 };
-using clap_ostream_t = clap_ostream;
 
 static_assert(offsetof(clap_ostream, write) == 8);
 static_assert(sizeof(clap_ostream) == 2 * 8);

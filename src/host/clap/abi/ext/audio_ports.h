@@ -45,7 +45,6 @@ struct clap_audio_port_info {
     // CLAP_INVALID_ID when in-place processing is not offered.
     clap_id in_place_pair;
 };
-using clap_audio_port_info_t = clap_audio_port_info;
 
 static_assert(offsetof(clap_audio_port_info, name) == 4);
 static_assert(offsetof(clap_audio_port_info, flags) == 260);
@@ -60,7 +59,6 @@ struct clap_plugin_audio_ports {
     bool(CLAP_ABI *get)(const clap_plugin *plugin, uint32_t index, bool is_input,
                         clap_audio_port_info *info);
 };
-using clap_plugin_audio_ports_t = clap_plugin_audio_ports;
 
 static_assert(offsetof(clap_plugin_audio_ports, get) == 8);
 static_assert(sizeof(clap_plugin_audio_ports) == 2 * 8);
@@ -70,7 +68,6 @@ struct clap_host_audio_ports {
     // Passing a flag the host does not support is a plug-in error.
     void(CLAP_ABI *rescan)(const clap_host *host, uint32_t flags);
 };
-using clap_host_audio_ports_t = clap_host_audio_ports;
 
 static_assert(offsetof(clap_host_audio_ports, rescan) == 8);
 static_assert(sizeof(clap_host_audio_ports) == 2 * 8);

@@ -36,7 +36,6 @@ struct clap_audio_ports_config {
     uint32_t main_output_channel_count;
     const char *main_output_port_type;
 };
-using clap_audio_ports_config_t = clap_audio_ports_config;
 
 static_assert(offsetof(clap_audio_ports_config, name) == 4);
 static_assert(offsetof(clap_audio_ports_config, input_port_count) == 260);
@@ -57,7 +56,6 @@ struct clap_plugin_audio_ports_config {
                         clap_audio_ports_config *config);
     bool(CLAP_ABI *select)(const clap_plugin *plugin, clap_id config_id);
 };
-using clap_plugin_audio_ports_config_t = clap_plugin_audio_ports_config;
 
 static_assert(offsetof(clap_plugin_audio_ports_config, get) == 8);
 static_assert(offsetof(clap_plugin_audio_ports_config, select) == 16);
@@ -70,7 +68,6 @@ struct clap_plugin_audio_ports_config_info {
     bool(CLAP_ABI *get)(const clap_plugin *plugin, clap_id config_id, uint32_t port_index,
                         bool is_input, clap_audio_port_info *info);
 };
-using clap_plugin_audio_ports_config_info_t = clap_plugin_audio_ports_config_info;
 
 static_assert(offsetof(clap_plugin_audio_ports_config_info, get) == 8);
 static_assert(sizeof(clap_plugin_audio_ports_config_info) == 2 * 8);
@@ -78,7 +75,6 @@ static_assert(sizeof(clap_plugin_audio_ports_config_info) == 2 * 8);
 struct clap_host_audio_ports_config {
     void(CLAP_ABI *rescan)(const clap_host *host);
 };
-using clap_host_audio_ports_config_t = clap_host_audio_ports_config;
 
 static_assert(sizeof(clap_host_audio_ports_config) == 1 * 8);
 

@@ -36,7 +36,6 @@ struct clap_window {
         void *ptr; // window systems not named above
     };
 };
-using clap_window_t = clap_window;
 
 static_assert(offsetof(clap_window, cocoa) == 8);
 static_assert(offsetof(clap_window, x11) == 8);
@@ -54,7 +53,6 @@ struct clap_gui_resize_hints {
     uint32_t aspect_ratio_width;
     uint32_t aspect_ratio_height;
 };
-using clap_gui_resize_hints_t = clap_gui_resize_hints;
 
 static_assert(offsetof(clap_gui_resize_hints, can_resize_vertically) == 1);
 static_assert(offsetof(clap_gui_resize_hints, preserve_aspect_ratio) == 2);
@@ -87,7 +85,6 @@ struct clap_plugin_gui {
     // Hides without freeing anything; destroy() does that.
     bool(CLAP_ABI *hide)(const clap_plugin *plugin);
 };
-using clap_plugin_gui_t = clap_plugin_gui;
 
 static_assert(offsetof(clap_plugin_gui, get_preferred_api) == 8);
 static_assert(offsetof(clap_plugin_gui, create) == 16);
@@ -117,7 +114,6 @@ struct clap_host_gui {
     // was_destroyed the host must still call clap_plugin_gui::destroy.
     void(CLAP_ABI *closed)(const clap_host *host, bool was_destroyed);
 };
-using clap_host_gui_t = clap_host_gui;
 
 static_assert(offsetof(clap_host_gui, request_resize) == 8);
 static_assert(offsetof(clap_host_gui, request_show) == 16);

@@ -17,7 +17,6 @@ struct clap_plugin_latency {
     // Main thread, while being activated or active.
     uint32_t(CLAP_ABI *get)(const clap_plugin *plugin);
 };
-using clap_plugin_latency_t = clap_plugin_latency;
 
 static_assert(sizeof(clap_plugin_latency) == 1 * 8);
 
@@ -25,7 +24,6 @@ struct clap_host_latency {
     // Only legal inside activate(); when already active, request_restart instead.
     void(CLAP_ABI *changed)(const clap_host *host);
 };
-using clap_host_latency_t = clap_host_latency;
 
 static_assert(sizeof(clap_host_latency) == 1 * 8);
 

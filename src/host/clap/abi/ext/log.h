@@ -26,7 +26,6 @@ struct clap_host_log {
     // Any thread; msg is a null-terminated UTF-8 string.
     void(CLAP_ABI *log)(const clap_host *host, clap_log_severity severity, const char *msg);
 };
-using clap_host_log_t = clap_host_log;
 
 static_assert(sizeof(clap_host_log) == 1 * 8);
 

@@ -67,7 +67,6 @@ struct clap_param_info {
     double max_value;
     double default_value;
 };
-using clap_param_info_t = clap_param_info;
 
 static_assert(offsetof(clap_param_info, flags) == 4);
 static_assert(offsetof(clap_param_info, cookie) == 8);
@@ -93,7 +92,6 @@ struct clap_plugin_params {
     void(CLAP_ABI *flush)(const clap_plugin *plugin, const clap_input_events *in,
                           const clap_output_events *out);
 };
-using clap_plugin_params_t = clap_plugin_params;
 
 static_assert(offsetof(clap_plugin_params, get_info) == 8);
 static_assert(offsetof(clap_plugin_params, get_value) == 16);
@@ -110,7 +108,6 @@ struct clap_host_params {
     // thread: there the pending output can simply go out with process().
     void(CLAP_ABI *request_flush)(const clap_host *host);
 };
-using clap_host_params_t = clap_host_params;
 
 static_assert(offsetof(clap_host_params, clear) == 8);
 static_assert(offsetof(clap_host_params, request_flush) == 16);

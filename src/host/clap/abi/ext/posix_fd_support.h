@@ -26,7 +26,6 @@ struct clap_plugin_posix_fd_support {
     // or this keeps firing.
     void(CLAP_ABI *on_fd)(const clap_plugin *plugin, int fd, clap_posix_fd_flags_t flags);
 };
-using clap_plugin_posix_fd_support_t = clap_plugin_posix_fd_support;
 
 static_assert(sizeof(clap_plugin_posix_fd_support) == 1 * 8);
 
@@ -36,7 +35,6 @@ struct clap_host_posix_fd_support {
     bool(CLAP_ABI *modify_fd)(const clap_host *host, int fd, clap_posix_fd_flags_t flags);
     bool(CLAP_ABI *unregister_fd)(const clap_host *host, int fd);
 };
-using clap_host_posix_fd_support_t = clap_host_posix_fd_support;
 
 static_assert(offsetof(clap_host_posix_fd_support, modify_fd) == 8);
 static_assert(offsetof(clap_host_posix_fd_support, unregister_fd) == 16);

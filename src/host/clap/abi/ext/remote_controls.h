@@ -27,7 +27,6 @@ struct clap_remote_controls_page {
     // True when the page belongs to the loaded preset rather than the device.
     bool is_for_preset;
 };
-using clap_remote_controls_page_t = clap_remote_controls_page;
 
 static_assert(offsetof(clap_remote_controls_page, page_id) == 256);
 static_assert(offsetof(clap_remote_controls_page, page_name) == 260);
@@ -41,7 +40,6 @@ struct clap_plugin_remote_controls {
     bool(CLAP_ABI *get)(const clap_plugin *plugin, uint32_t page_index,
                         clap_remote_controls_page *page);
 };
-using clap_plugin_remote_controls_t = clap_plugin_remote_controls;
 
 static_assert(offsetof(clap_plugin_remote_controls, get) == 8);
 static_assert(sizeof(clap_plugin_remote_controls) == 2 * 8);
@@ -52,7 +50,6 @@ struct clap_host_remote_controls {
     // Hint that the user is editing what this page controls in our GUI.
     void(CLAP_ABI *suggest_page)(const clap_host *host, clap_id page_id);
 };
-using clap_host_remote_controls_t = clap_host_remote_controls;
 
 static_assert(offsetof(clap_host_remote_controls, suggest_page) == 8);
 static_assert(sizeof(clap_host_remote_controls) == 2 * 8);

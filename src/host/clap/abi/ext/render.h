@@ -23,7 +23,6 @@ struct clap_plugin_render {
     bool(CLAP_ABI *has_hard_realtime_requirement)(const clap_plugin *plugin);
     bool(CLAP_ABI *set)(const clap_plugin *plugin, clap_plugin_render_mode mode);
 };
-using clap_plugin_render_t = clap_plugin_render;
 
 static_assert(offsetof(clap_plugin_render, set) == 8);
 static_assert(sizeof(clap_plugin_render) == 2 * 8);

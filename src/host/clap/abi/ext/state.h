@@ -19,7 +19,6 @@ struct clap_plugin_state {
     bool(CLAP_ABI *save)(const clap_plugin *plugin, const clap_ostream *stream);
     bool(CLAP_ABI *load)(const clap_plugin *plugin, const clap_istream *stream);
 };
-using clap_plugin_state_t = clap_plugin_state;
 
 static_assert(offsetof(clap_plugin_state, load) == 8);
 static_assert(sizeof(clap_plugin_state) == 2 * 8);
@@ -28,7 +27,6 @@ struct clap_host_state {
     // For changes outside parameters; a parameter change already implies it.
     void(CLAP_ABI *mark_dirty)(const clap_host *host);
 };
-using clap_host_state_t = clap_host_state;
 
 static_assert(sizeof(clap_host_state) == 1 * 8);
 

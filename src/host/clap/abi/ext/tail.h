@@ -17,7 +17,6 @@ struct clap_plugin_tail {
     // Frames; INT32_MAX or more means an endless tail. Main or audio thread.
     uint32_t(CLAP_ABI *get)(const clap_plugin *plugin);
 };
-using clap_plugin_tail_t = clap_plugin_tail;
 
 static_assert(sizeof(clap_plugin_tail) == 1 * 8);
 
@@ -25,7 +24,6 @@ struct clap_host_tail {
     // Audio thread.
     void(CLAP_ABI *changed)(const clap_host *host);
 };
-using clap_host_tail_t = clap_host_tail;
 
 static_assert(sizeof(clap_host_tail) == 1 * 8);
 

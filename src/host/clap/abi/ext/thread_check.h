@@ -17,7 +17,6 @@ struct clap_host_thread_check {
     bool(CLAP_ABI *is_main_thread)(const clap_host *host);
     bool(CLAP_ABI *is_audio_thread)(const clap_host *host);
 };
-using clap_host_thread_check_t = clap_host_thread_check;
 
 static_assert(offsetof(clap_host_thread_check, is_audio_thread) == 8);
 static_assert(sizeof(clap_host_thread_check) == 2 * 8);

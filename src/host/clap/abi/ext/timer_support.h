@@ -17,7 +17,6 @@ struct clap_plugin_timer_support {
     // Main thread.
     void(CLAP_ABI *on_timer)(const clap_plugin *plugin, clap_id timer_id);
 };
-using clap_plugin_timer_support_t = clap_plugin_timer_support;
 
 static_assert(sizeof(clap_plugin_timer_support) == 1 * 8);
 
@@ -26,7 +25,6 @@ struct clap_host_timer_support {
     bool(CLAP_ABI *register_timer)(const clap_host *host, uint32_t period_ms, clap_id *timer_id);
     bool(CLAP_ABI *unregister_timer)(const clap_host *host, clap_id timer_id);
 };
-using clap_host_timer_support_t = clap_host_timer_support;
 
 static_assert(offsetof(clap_host_timer_support, unregister_timer) == 8);
 static_assert(sizeof(clap_host_timer_support) == 2 * 8);

@@ -29,7 +29,6 @@ struct clap_color {
     uint8_t green;
     uint8_t blue;
 };
-using clap_color_t = clap_color;
 
 static_assert(sizeof(clap_color) == 4);
 static_assert(alignof(clap_color) == 1);
@@ -44,7 +43,6 @@ struct clap_track_info {
     int32_t audio_channel_count;
     const char *audio_port_type;
 };
-using clap_track_info_t = clap_track_info;
 
 static_assert(offsetof(clap_track_info, name) == 8);
 static_assert(offsetof(clap_track_info, color) == 264);
@@ -56,7 +54,6 @@ struct clap_plugin_track_info {
     // Main thread; query the host again for the new values.
     void(CLAP_ABI *changed)(const clap_plugin *plugin);
 };
-using clap_plugin_track_info_t = clap_plugin_track_info;
 
 static_assert(sizeof(clap_plugin_track_info) == 1 * 8);
 
@@ -64,7 +61,6 @@ struct clap_host_track_info {
     // Main thread.
     bool(CLAP_ABI *get)(const clap_host *host, clap_track_info *info);
 };
-using clap_host_track_info_t = clap_host_track_info;
 
 static_assert(sizeof(clap_host_track_info) == 1 * 8);
 
