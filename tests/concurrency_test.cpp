@@ -71,7 +71,8 @@ TEST(Concurrency, RetargetWhileAudioStepsStaysInRangeAndSettles) {
     ClipperParams params;
     params.activate(48000.0f);
     std::atomic<bool> done{false};
-    std::thread setter([&] {
+    // jthread: a failed ASSERT below returns with the setter still running.
+    std::jthread setter([&] {
         for (int i = 0; i < 20000; ++i) params.gain.set_normalized(static_cast<float>(i % 11) / 10.0f);
         params.gain.set_plain(6.0f);
         done = true;

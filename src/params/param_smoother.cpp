@@ -1,5 +1,6 @@
 #include "params/param_smoother.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -44,7 +45,14 @@ float ParamSmoother::next() noexcept {
         current_.store(target, std::memory_order_relaxed);
         return target;
     }
-    const float value = current_.load(std::memory_order_relaxed) + step_.load(std::memory_order_relaxed);
+    // Never step past the target: a retarget concurrent with this call may
+    // pair a new target with the old step, or compute its step from a current
+    // value this thread has moved on from since. Held between the current
+    // value and the target, the ramp stays inside the parameter's range.
+    const float current = current_.load(std::memory_order_relaxed);
+    const float target = target_.load(std::memory_order_relaxed);
+    const float value = std::clamp(current + step_.load(std::memory_order_relaxed), std::min(current, target),
+                                   std::max(current, target));
     current_.store(value, std::memory_order_relaxed);
     return value;
 }

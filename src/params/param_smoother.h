@@ -3,7 +3,8 @@
 // Threading: `next` runs on the audio thread only. `reset` and `retarget` run
 // on whichever thread changes the parameter, possibly while the audio thread
 // steps; every field is a single atomic word, so a concurrent retarget makes
-// the ramp continue from the value the setter read, never from a torn one.
+// the ramp continue from the value the setter read, never from a torn one,
+// and no value handed out lies beyond both the previous value and the target.
 #pragma once
 
 #include <atomic>
