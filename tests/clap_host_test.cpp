@@ -23,7 +23,7 @@ namespace {
 constexpr clap_id GAIN = 3165055;
 constexpr clap_id CLIP_AMOUNT = 858542119;
 constexpr clap_id SOFTNESS = 1319065985;
-constexpr char PLUGIN_ID[] = "com.vontair.tarnwick";
+constexpr char PLUGIN_ID[] = "com.tarnwick.tarnwick";
 
 // The module stays loaded for the whole test program, as in a host.
 const clap_plugin_entry& entry() {
@@ -135,7 +135,7 @@ TEST(ClapEntry, FactoryAndDescriptor) {
 
 TEST(ClapEntry, CreatesOnlyWithTheExactId) {
     TestHost host;
-    for (const char* id : {"com.vontair.tarnwicK", "com.vontair.tarnwick ", "com.vontair.tarnwic", ""})
+    for (const char* id : {"com.tarnwick.tarnwicK", "com.tarnwick.tarnwick ", "com.tarnwick.tarnwic", ""})
         EXPECT_EQ(factory().create_plugin(&factory(), &host.host, id), nullptr) << id;
     EXPECT_EQ(factory().create_plugin(&factory(), &host.host, nullptr), nullptr);
     EXPECT_EQ(factory().create_plugin(&factory(), nullptr, PLUGIN_ID), nullptr);

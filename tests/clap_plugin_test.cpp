@@ -17,7 +17,7 @@ class ClapGestures : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* factory = static_cast<const clap_plugin_factory*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
-        plugin = factory->create_plugin(factory, &host.host, "com.vontair.tarnwick");
+        plugin = factory->create_plugin(factory, &host.host, "com.tarnwick.tarnwick");
         ASSERT_NE(plugin, nullptr);
         ASSERT_TRUE(plugin->init(plugin));
         self = ClapPlugin::from(plugin);
@@ -92,7 +92,7 @@ TEST_F(ClapGestures, WithoutHostParamsEditsQueueWithoutFlushRequests) {
     TestHost bare;
     bare.offer_params = false;
     const auto* factory = static_cast<const clap_plugin_factory*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
-    const clap_plugin* other = factory->create_plugin(factory, &bare.host, "com.vontair.tarnwick");
+    const clap_plugin* other = factory->create_plugin(factory, &bare.host, "com.tarnwick.tarnwick");
     ASSERT_TRUE(other->init(other));
     ClapPlugin& instance = *ClapPlugin::from(other);
     instance.set_normalized(instance.core().params()->gain, 1.0f);

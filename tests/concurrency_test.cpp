@@ -91,7 +91,7 @@ TEST(Concurrency, RetargetWhileAudioStepsStaysInRangeAndSettles) {
 TEST(Concurrency, ClapInstanceUnderAudioMainAndEditorThreads) {
     TestHost host;  // this thread is the host's main thread
     const auto* factory = static_cast<const clap_plugin_factory*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
-    const clap_plugin* plugin = factory->create_plugin(factory, &host.host, "com.vontair.tarnwick");
+    const clap_plugin* plugin = factory->create_plugin(factory, &host.host, "com.tarnwick.tarnwick");
     ASSERT_TRUE(plugin->init(plugin));
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 256));
     ClapPlugin& self = *ClapPlugin::from(plugin);

@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 const auto* const XVFB = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 constexpr std::uint32_t GAIN = 3165055;
-constexpr char PLUGIN_ID[] = "com.vontair.tarnwick";
+constexpr char PLUGIN_ID[] = "com.tarnwick.tarnwick";
 
 constexpr int DRAG_STEP = 8;
 constexpr int DRAG_STEPS = 5;  // 40 px up
@@ -460,8 +460,9 @@ TEST_F(Vst3Editor, AttachesPaintsTakesADragAndDetaches) {
     ViewRect proposal{0, 0, 500, 600};
     EXPECT_EQ(view_->onSize(&proposal), kResultFalse);
     ASSERT_EQ(view_->checkSizeConstraint(&proposal), kResultOk);
-    EXPECT_EQ(proposal.getWidth(), 260);
-    EXPECT_EQ(proposal.getHeight(), 360);
+    EXPECT_EQ(proposal.getWidth(), 500);
+    EXPECT_EQ(proposal.getHeight(), 600);
+    EXPECT_EQ(view_->checkSizeConstraint(nullptr), kInvalidArgument);
 
     ASSERT_EQ(attach(), kResultOk);
     ASSERT_EQ(frame_.timers.size(), 1u);

@@ -32,7 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t GAIN = 3165055;
-constexpr char PLUGIN_ID[] = "com.vontair.tarnwick";
+constexpr char PLUGIN_ID[] = "com.tarnwick.tarnwick";
 constexpr int DRAG_STEP = 8;
 constexpr int DRAG_STEPS = 5;  // 40 px up
 constexpr auto FIRST_PAINT_TIMEOUT = 20s;

@@ -29,7 +29,7 @@ void query_unknown_extension() {
     const auto* factory = static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
     ASSERT_NE(factory, nullptr);
     TestHost host;
-    const clap_plugin* plugin = factory->create_plugin(factory, &host.host, "com.vontair.tarnwick");
+    const clap_plugin* plugin = factory->create_plugin(factory, &host.host, "com.tarnwick.tarnwick");
     ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(plugin->init(plugin));
     EXPECT_EQ(plugin->get_extension(plugin, UNKNOWN_EXTENSION), nullptr);

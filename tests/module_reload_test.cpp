@@ -55,7 +55,7 @@ void use_as_clap(void* module, HWND parent) {
     const auto* factory = static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
     ASSERT_NE(factory, nullptr);
     TestHost host;
-    const clap_plugin* plugin = factory->create_plugin(factory, &host.host, "com.vontair.tarnwick");
+    const clap_plugin* plugin = factory->create_plugin(factory, &host.host, "com.tarnwick.tarnwick");
     ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(plugin->init(plugin));
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 256));

@@ -134,7 +134,7 @@ TEST(Realtime, ProcessNeverAllocates) {
 TEST(Realtime, ClapProcessNeverAllocates) {
     TestHost host;
     const auto* factory = static_cast<const clap_plugin_factory*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
-    const clap_plugin* plugin = factory->create_plugin(factory, &host.host, "com.vontair.tarnwick");
+    const clap_plugin* plugin = factory->create_plugin(factory, &host.host, "com.tarnwick.tarnwick");
     ASSERT_TRUE(plugin->init(plugin));
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 512));
     ASSERT_TRUE(plugin->start_processing(plugin));

@@ -11,7 +11,7 @@ inline constexpr std::string_view PLUGIN_VERSION = "0.0.2";
 inline constexpr std::string_view PLUGIN_DESCRIPTION = "A clipper: adjustable gain, clip amount, and softness.";
 inline constexpr std::string_view PLUGIN_URL = "https://vontair.com";
 inline constexpr std::string_view PLUGIN_EMAIL = "info@vontair.com";
-inline constexpr std::string_view CLAP_PLUGIN_ID = "com.vontair.tarnwick";
+inline constexpr std::string_view CLAP_PLUGIN_ID = "com.tarnwick.tarnwick";
 
 // The single layout: one stereo input, one stereo output.
 inline constexpr std::string_view LAYOUT_NAME = "Stereo";

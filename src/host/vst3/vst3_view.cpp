@@ -120,9 +120,8 @@ tresult PLUGIN_API Vst3View::getSize(ViewRect* size) {
 tresult PLUGIN_API Vst3View::onSize(ViewRect*) { return kResultFalse; }
 tresult PLUGIN_API Vst3View::canResize() { return kResultFalse; }
 tresult PLUGIN_API Vst3View::checkSizeConstraint(ViewRect* rect) {
-    if (!rect) return kInvalidArgument;
-    *rect = current_rect();
-    return kResultOk;
+    // The editor has one size; a proposal is accepted as it stands, as under CLAP.
+    return rect ? kResultOk : kInvalidArgument;
 }
 
 tresult PLUGIN_API Vst3View::setFrame(IPlugFrame* frame) {
