@@ -1,5 +1,5 @@
 // Fuzz target: text typed into a host for a parameter value. No text may
-// crash the parsers, and whatever reads as a value must be a normalised value
+// crash the parsers, and whatever reads as a value must be a normalized value
 // in 0 … 1 that can be shown as text again.
 //
 // Threading: single-threaded, as libFuzzer calls it.

@@ -13,7 +13,7 @@ TEST(ClipperParams, FreshSetHasTableDefaults) {
     struct Expected {
         const char* id;
         const char* name;
-        float plain, normalised;
+        float plain, normalized;
         const char* text;
     };
     const Expected expected[] = {{"gain", "Gain", 0.0f, 0.5f, "0.00 dB"},
@@ -26,8 +26,8 @@ TEST(ClipperParams, FreshSetHasTableDefaults) {
         EXPECT_TRUE(list[i].group.empty());
         EXPECT_EQ(p.name(), e.name);
         EXPECT_EQ(p.plain(), e.plain);
-        EXPECT_EQ(p.normalized(), e.normalised);
-        EXPECT_EQ(p.default_normalized(), e.normalised);
+        EXPECT_EQ(p.normalized(), e.normalized);
+        EXPECT_EQ(p.default_normalized(), e.normalized);
         EXPECT_EQ(p.value_text(p.normalized(), true), e.text);
         EXPECT_FALSE(p.flags().bypass || p.flags().hidden || p.flags().non_automatable);
         EXPECT_EQ(p.smoother().duration_ms(), 10.0f);

@@ -9,7 +9,7 @@
 #include "editor/editor_window.h"
 #include "editor/clipper_editor.h"
 #include "editor/editor_frame.h"
-#include "host/logging.h"
+#include "log/logging.h"
 #include "lib/clipper_plugin.h"
 #include "gl_read_back.h"
 #include "picture_png.h"

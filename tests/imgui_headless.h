@@ -6,7 +6,7 @@
 #pragma once
 
 #include "editor/editor_style.h"
-#include "host/gesture_sink.h"
+#include "editor/gesture_sink.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -20,7 +20,7 @@
 
 inline constexpr float FRAME_SECONDS = 0.015f;
 inline constexpr float NEAR = 0.01f;
-// ImGui normalises stroke directions with an approximate inverse square root.
+// ImGui normalizes stroke directions with an approximate inverse square root.
 inline constexpr float WIDTH_TOLERANCE = 1e-3f;
 inline const ImVec2 NOWHERE(-FLT_MAX, -FLT_MAX);
 

@@ -2,7 +2,7 @@
 // fallback when a log file cannot be opened, and that init sets up only once.
 // Tests re-initialise through init_logging_for_test; only one test calls
 // init_logging itself, as its set-up runs once per process.
-#include "host/logging.h"
+#include "log/logging.h"
 #include "test_environment.h"
 
 #if defined(_WIN32)

@@ -17,17 +17,17 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 TEST(ValueRange, MapsLinearlyAndClamps) {
     const ValueRange gain{-24.0f, 24.0f};
     struct Case {
-        float in, normalised_from_plain, plain_from_normalised;
+        float in, normalized_from_plain, plain_from_normalized;
     };
     const Case cases[] = {{0.0f, 0.5f, -24.0f}, {1.0f, 25.0f / 48.0f, 24.0f}, {1.5f, 25.5f / 48.0f, 24.0f},
                           {-1.0f, 23.0f / 48.0f, -24.0f}, {-30.0f, 0.0f, -24.0f}, {30.0f, 1.0f, 24.0f},
                           {INF, 1.0f, 24.0f}, {-INF, 0.0f, -24.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_FLOAT_EQ(gain.normalise(c.in), c.normalised_from_plain);
-        EXPECT_FLOAT_EQ(gain.denormalise(c.in), c.plain_from_normalised);
+        EXPECT_FLOAT_EQ(gain.normalize(c.in), c.normalized_from_plain);
+        EXPECT_FLOAT_EQ(gain.denormalize(c.in), c.plain_from_normalized);
     }
-    EXPECT_EQ(ValueRange({-24.0f, 0.0f}).normalise(0.0f), 1.0f);
+    EXPECT_EQ(ValueRange({-24.0f, 0.0f}).normalize(0.0f), 1.0f);
 }
 
 TEST(ParamSmoother, RampLastsTenMillisecondsAndEndsExactlyOnTarget) {
@@ -89,7 +89,7 @@ protected:
     FloatParameter& gain = params.gain;
 };
 
-TEST_F(GainParameter, SetNormalisedGivesPlainAndTextAndRepeatIsNoChange) {
+TEST_F(GainParameter, SetNormalizedGivesPlainAndTextAndRepeatIsNoChange) {
     gain.activate(48000.0f);
     EXPECT_TRUE(gain.set_normalized(0.75f));
     EXPECT_EQ(gain.plain(), 12.0f);

@@ -25,7 +25,7 @@ TEST(ValueText, ParametersTextWithAndWithoutUnit) {
     ClipperParams params;
     struct Case {
         FloatParameter& param;
-        float normalised;
+        float normalized;
         const char* bare;
         const char* with_unit;
     };
@@ -37,9 +37,9 @@ TEST(ValueText, ParametersTextWithAndWithoutUnit) {
         {params.softness, 1.0f, "100", "100%"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.param.name()) + " " + std::to_string(c.normalised));
-        EXPECT_EQ(c.param.value_text(c.normalised, false), c.bare);
-        EXPECT_EQ(c.param.value_text(c.normalised, true), c.with_unit);
+        SCOPED_TRACE(std::string(c.param.name()) + " " + std::to_string(c.normalized));
+        EXPECT_EQ(c.param.value_text(c.normalized, false), c.bare);
+        EXPECT_EQ(c.param.value_text(c.normalized, true), c.with_unit);
     }
 }
 
@@ -72,10 +72,10 @@ TEST(ValueText, ParsesTextToClampedPlainValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("\"" + c.text + "\" for " + std::string(c.param.name()));
-        const auto normalised = c.param.value_from_text(c.text);
-        ASSERT_EQ(normalised.has_value(), c.plain.has_value());
+        const auto normalized = c.param.value_from_text(c.text);
+        ASSERT_EQ(normalized.has_value(), c.plain.has_value());
         if (c.plain) {
-            EXPECT_FLOAT_EQ(c.param.range().denormalise(*normalised), *c.plain);
+            EXPECT_FLOAT_EQ(c.param.range().denormalize(*normalized), *c.plain);
         }
     }
 }
@@ -91,7 +91,7 @@ TEST(ValueText, HugeTextIsReadOrRefusedWithoutTrouble) {
     EXPECT_EQ(params.gain.value_from_text("1e99999999999999999999"), 1.0f);
 }
 
-TEST(ValueText, TextRoundTripsThroughNormalisedValue) {
+TEST(ValueText, TextRoundTripsThroughNormalizedValue) {
     ClipperParams params;
     for (auto& entry : params.param_list()) {
         for (float n = 0.0f; n <= 1.0f; n += 0.125f) {

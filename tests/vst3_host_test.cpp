@@ -38,7 +38,7 @@ constexpr Iid UNKNOWN_IID = make_tuid(0x01234567, 0x89ABCDEF, 0x01234567, 0x89AB
 constexpr std::string_view DEFAULT_STATE =
     R"({"version":"0.0.2","params":{"clip_amount":{"f32":0.0},"gain":{"f32":0.0},"softness":{"f32":0.5}},)"
     R"("fields":{"editor-state":"{\"size\":{\"width\":260.0,\"height\":360.0}}"}})";
-// Only the gain, at -6 dB (normalised 0.375).
+// Only the gain, at -6 dB (normalized 0.375).
 constexpr std::string_view QUIET_STATE = R"({"params":{"gain":{"f32":-6.0}},"fields":{}})";
 
 // The module stays loaded for the whole test program, as in a host.

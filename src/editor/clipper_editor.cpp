@@ -4,7 +4,7 @@
 
 #include "editor/editor_frame.h"
 #include "editor/editor_layout.h"
-#include "host/logging.h"
+#include "log/logging.h"
 #include "lib/clipper_plugin.h"
 #include "lib/decibels.h"
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "editor/editor_window.h"
-#include "host/gesture_sink.h"
+#include "editor/gesture_sink.h"
 #include "lib/clipper_params.h"
 #include "scope/scope_history.h"
 #include "scope/scope_reader.h"

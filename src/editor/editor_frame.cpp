@@ -3,7 +3,7 @@
 #include "editor/editor_frame.h"
 
 #include "editor/editor_style.h"
-#include "host/logging.h"
+#include "log/logging.h"
 
 #include <imgui_impl_opengl3.h>
 #include <imgui_internal.h>

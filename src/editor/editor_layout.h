@@ -5,7 +5,7 @@
 // Threading: GUI thread only, inside the root ImGui window of the current context.
 #pragma once
 
-#include "host/gesture_sink.h"
+#include "editor/gesture_sink.h"
 #include "params/float_parameter.h"
 #include "scope/scope_history.h"
 

@@ -7,7 +7,7 @@
 // Reads the parameter's atomics and calls the sink synchronously.
 #pragma once
 
-#include "host/gesture_sink.h"
+#include "editor/gesture_sink.h"
 #include "params/float_parameter.h"
 
 #include <imgui.h>

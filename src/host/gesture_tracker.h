@@ -5,7 +5,7 @@
 // Threads: the editor's (GUI) thread only.
 #pragma once
 
-#include "host/gesture_sink.h"
+#include "editor/gesture_sink.h"
 
 #include <algorithm>
 #include <array>

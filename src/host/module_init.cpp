@@ -1,6 +1,6 @@
 #include "host/module_init.h"
 
-#include "host/logging.h"
+#include "log/logging.h"
 
 bool init_module() noexcept {
     init_logging();

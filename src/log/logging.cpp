@@ -4,7 +4,7 @@
 // same host may use spdlog too, under any name.
 // Threading: the current logger sits in an atomic shared_ptr, so a re-init
 // never frees it under a writer; the sinks serialise lines with their mutex.
-#include "host/logging.h"
+#include "log/logging.h"
 
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>

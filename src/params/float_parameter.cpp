@@ -16,9 +16,9 @@ std::string format_shortest(float plain) {
 
 FloatParameter::FloatParameter(const FloatParameterConfig& config) noexcept
     : plain_(config.default_plain),
-      normalized_(config.range.normalise(config.default_plain)),
+      normalized_(config.range.normalize(config.default_plain)),
       unmodulated_plain_(config.default_plain),
-      unmodulated_normalized_(config.range.normalise(config.default_plain)),
+      unmodulated_normalized_(config.range.normalize(config.default_plain)),
       smoother_(config.smoothing_ms),
       default_plain_(config.default_plain),
       range_(config.range),
@@ -30,7 +30,7 @@ FloatParameter::FloatParameter(const FloatParameterConfig& config) noexcept
 
 bool FloatParameter::set_normalized(float normalized) noexcept {
     if (std::isnan(normalized)) return false;
-    return set_plain(range_.denormalise(normalized));
+    return set_plain(range_.denormalize(normalized));
 }
 
 bool FloatParameter::set_plain(float plain) noexcept {
@@ -46,7 +46,7 @@ bool FloatParameter::set_modulation_offset(float offset) noexcept {
 }
 
 bool FloatParameter::apply(float unmodulated) noexcept {
-    const float unmodulated_norm = range_.normalise(unmodulated);
+    const float unmodulated_norm = range_.normalize(unmodulated);
     // The value the host set is kept even when modulation pins the effective
     // value, so it comes back once the modulation ends.
     unmodulated_plain_.store(unmodulated, std::memory_order_relaxed);
@@ -57,7 +57,7 @@ bool FloatParameter::apply(float unmodulated) noexcept {
     float effective_norm = unmodulated_norm;
     if (offset != 0.0f) {
         effective_norm = std::clamp(unmodulated_norm + offset, 0.0f, 1.0f);
-        effective = range_.denormalise(effective_norm);
+        effective = range_.denormalize(effective_norm);
     }
     const float previous = plain_.exchange(effective, std::memory_order_relaxed);
     if (previous == effective) return false;
@@ -85,7 +85,7 @@ std::optional<float> FloatParameter::sample_rate() const noexcept {
 }
 
 std::string FloatParameter::value_text(float normalized, bool with_unit) const {
-    const float plain = range_.denormalise(normalized);
+    const float plain = range_.denormalize(normalized);
     std::string text = formatter_ ? formatter_(plain) : format_shortest(plain);
     if (with_unit) text += unit_;
     return text;
@@ -95,5 +95,5 @@ std::optional<float> FloatParameter::value_from_text(std::string_view text) cons
     const std::string_view trimmed = trim_white_space(text);
     const auto number = parser_ ? parser_(trimmed, unit_) : parse_default(trimmed, unit_);
     if (!number || std::isnan(*number)) return std::nullopt;
-    return range_.normalise(*number);
+    return range_.normalize(*number);
 }

@@ -1,8 +1,8 @@
-// FloatParameter: one continuous parameter with plain and normalised values,
+// FloatParameter: one continuous parameter with plain and normalized values,
 // a linear range, a smoother for the audio thread, and text conversions.
 //
 // Threading: every value field is one atomic word, so any thread may read; a
-// reader can see the plain value of one change with the normalised value of
+// reader can see the plain value of one change with the normalized value of
 // the previous one. Setters run on the thread that changes the value (audio
 // thread for in-block automation, host or GUI threads otherwise) and retarget
 // the smoother once a sample rate is known. Only the audio thread calls
@@ -65,7 +65,7 @@ public:
     }
     [[nodiscard]] float modulation_offset() const noexcept { return modulation_offset_.load(std::memory_order_relaxed); }
     [[nodiscard]] float default_plain() const noexcept { return default_plain_; }
-    [[nodiscard]] float default_normalized() const noexcept { return range_.normalise(default_plain_); }
+    [[nodiscard]] float default_normalized() const noexcept { return range_.normalize(default_plain_); }
     [[nodiscard]] const ValueRange& range() const noexcept { return range_; }
     [[nodiscard]] std::string_view name() const noexcept { return name_; }
     [[nodiscard]] std::string_view unit() const noexcept { return unit_; }
@@ -76,9 +76,9 @@ public:
     [[nodiscard]] ParamSmoother& smoother() noexcept { return smoother_; }
     [[nodiscard]] const ParamSmoother& smoother() const noexcept { return smoother_; }
 
-    // Text for a normalised value, with the unit suffix appended when asked.
+    // Text for a normalized value, with the unit suffix appended when asked.
     [[nodiscard]] std::string value_text(float normalized, bool with_unit) const;
-    // Normalised value for a text, or nothing when it does not read as a number
+    // Normalized value for a text, or nothing when it does not read as a number
     // (a NaN word included). Out-of-range numbers are clamped, not refused.
     [[nodiscard]] std::optional<float> value_from_text(std::string_view text) const;
 

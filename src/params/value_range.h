@@ -1,5 +1,5 @@
 // ValueRange: the linear mapping between a parameter's plain value (in its
-// unit) and the normalised 0 … 1 value hosts see. Pure, thread-agnostic.
+// unit) and the normalized 0 … 1 value hosts see. Pure, thread-agnostic.
 #pragma once
 
 #include <algorithm>
@@ -10,14 +10,14 @@ struct ValueRange {
 
     // Clamps into the range first, so the result is always in 0 … 1 for
     // finite input. NaN passes through; callers reject it before this point.
-    [[nodiscard]] constexpr float normalise(float plain) const noexcept {
+    [[nodiscard]] constexpr float normalize(float plain) const noexcept {
         if (maximum <= minimum) return 0.0f;
         const float clamped = std::clamp(plain, minimum, maximum);
         return (clamped - minimum) / (maximum - minimum);
     }
 
-    [[nodiscard]] constexpr float denormalise(float normalised) const noexcept {
-        const float clamped = std::clamp(normalised, 0.0f, 1.0f);
+    [[nodiscard]] constexpr float denormalize(float normalized) const noexcept {
+        const float clamped = std::clamp(normalized, 0.0f, 1.0f);
         return minimum + clamped * (maximum - minimum);
     }
 };

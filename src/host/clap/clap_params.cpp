@@ -1,4 +1,4 @@
-// clap.params: the three parameters in normalised form (0 … 1), their texts,
+// clap.params: the three parameters in normalized form (0 … 1), their texts,
 // and the flush that carries changes outside process calls.
 #include "host/clap/clap_extensions.h"
 #include "host/clap/clap_plugin.h"

@@ -5,7 +5,7 @@
 #include "editor/clipper_editor.h"
 #include "host/clap/clap_extensions.h"
 #include "host/clap/clap_gui.h"
-#include "host/logging.h"
+#include "log/logging.h"
 
 #include <cmath>
 #include <cstring>

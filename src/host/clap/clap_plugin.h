@@ -19,7 +19,7 @@
 #include "host/clap/abi/plugin.h"
 #include "host/clap/abi/process.h"
 #include "host/clap/abi/stream.h"
-#include "host/gesture_sink.h"
+#include "editor/gesture_sink.h"
 #include "host/main_thread_tasks.h"
 #include "host/param_edit_queue.h"
 #include "host/param_registry.h"

@@ -167,12 +167,12 @@ tresult Vst3Plugin::value_by_string(ParamID id, const TChar* string, ParamValue&
 
 ParamValue Vst3Plugin::normalized_to_plain(ParamID id, ParamValue normalized) const noexcept {
     const RegisteredParam* entry = registry_.find(id);
-    return entry ? entry->param->range().denormalise(static_cast<float>(normalized)) : normalized;
+    return entry ? entry->param->range().denormalize(static_cast<float>(normalized)) : normalized;
 }
 
 ParamValue Vst3Plugin::plain_to_normalized(ParamID id, ParamValue plain) const noexcept {
     const RegisteredParam* entry = registry_.find(id);
-    return entry ? entry->param->range().normalise(static_cast<float>(plain)) : plain;
+    return entry ? entry->param->range().normalize(static_cast<float>(plain)) : plain;
 }
 
 ParamValue Vst3Plugin::param_normalized(ParamID id) const noexcept {

@@ -10,7 +10,7 @@
 // Everything the audio thread touches is in the "real-time state" block.
 #pragma once
 
-#include "host/gesture_sink.h"
+#include "editor/gesture_sink.h"
 #include "host/main_thread_tasks.h"
 #include "host/param_registry.h"
 #include "host/vst3/abi/component.h"
