@@ -1,12 +1,12 @@
 # The user's entry point: `make install` and `make test` (see README.md).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
-BUILD_DEPS := build-essential cmake pkg-config nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libx11-dev libgl-dev \
+BUILD_DEPS := build-essential cmake pkg-config nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev libx11-dev libgl-dev \
 	dpkg-dev
 # The Windows DLL: Debian's MinGW-w64 (the -posix thread model) and the same
 # header-only libraries; its tests run under Wine, GoogleTest built from source.
 WINDOWS_DEPS := cmake make dpkg-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-	nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev
+	nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev
 # Wine only recommends the X libraries its display driver loads; child OpenGL
 # windows need XComposite, so they are named here.
 WINE_TEST_DEPS := googletest wine wine64 xvfb xauth libgl1 libgl1-mesa-dri libxcomposite1 libxcursor1 libxfixes3 \

@@ -1,11 +1,12 @@
-# The header-only libraries (nlohmann/json, spdlog, fmt, Boost) for the Windows
+# The header-only libraries (nlohmann/json, spdlog, fmt, Boost, xsimd) for the Windows
 # cross-build. They are Debian's, in /usr/include, but that folder cannot be on
 # MinGW's include path: its glibc headers would shadow MinGW's C library. A
 # folder of links to just these libraries stands in for it, and the targets the
 # Linux build gets from find_package are declared over it.
+include_guard(GLOBAL)
 set(TARNWICK_HOST_HEADERS ${PROJECT_BINARY_DIR}/host_headers)
 file(MAKE_DIRECTORY ${TARNWICK_HOST_HEADERS})
-foreach(library nlohmann spdlog fmt boost)
+foreach(library nlohmann spdlog fmt boost xsimd)
   if(NOT EXISTS /usr/include/${library})
     message(FATAL_ERROR "/usr/include/${library} is missing: run `make windows`, which installs it")
   endif()
@@ -16,3 +17,5 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${TARNWICK_HOST_HEADERS})
 add_library(Boost::headers INTERFACE IMPORTED GLOBAL)
 target_include_directories(Boost::headers SYSTEM INTERFACE ${TARNWICK_HOST_HEADERS})
+add_library(xsimd INTERFACE IMPORTED GLOBAL)
+target_include_directories(xsimd SYSTEM INTERFACE ${TARNWICK_HOST_HEADERS})

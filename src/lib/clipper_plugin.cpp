@@ -1,25 +1,31 @@
 #include "lib/clipper_plugin.h"
 
+#include "lib/clip_kernels.h"
 #include "lib/decibels.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
-// Recomputes the power of ten only when the decibel value moved, which is
-// exact (same input, same result) and saves both powf calls between ramps.
-struct CachedGain {
-    float db = NAN;
-    float gain = 0.0f;
-    float operator()(float new_db) noexcept {
-        if (new_db != db) {
-            db = new_db;
-            gain = db_to_gain(new_db);
-        }
-        return gain;
-    }
-};
+// Frames per pass while a parameter ramps: the per-frame parameter values
+// live on the stack for one pass.
+constexpr std::uint32_t RAMP_PASS_FRAMES = 256;
+
+// Runs `clip(from, count, scope)` over frames [begin, end) of channel 0, cut
+// where the reserved scope spans end; frames past them get no scope.
+template <typename Clip>
+void with_scope(const ScopeSpans& scope, std::uint32_t begin, std::uint32_t end, Clip&& clip) noexcept {
+    const auto first_end = static_cast<std::uint32_t>(scope.first_count);
+    const auto reserved_end = static_cast<std::uint32_t>(scope.size());
+    const auto piece = [&](std::uint32_t from, std::uint32_t to, ScopeSample* span, std::uint32_t span_start) noexcept {
+        from = std::max(from, begin);
+        to = std::min(to, end);
+        if (from < to) clip(from, to - from, span ? span + (from - span_start) : nullptr);
+    };
+    piece(0, first_end, scope.first, 0);
+    piece(first_end, reserved_end, scope.second, first_end);
+    piece(reserved_end, end, nullptr, 0);
+}
 
 }  // namespace
 
@@ -38,30 +44,51 @@ bool ClipperPlugin::initialize(float /*sample_rate*/, std::uint32_t /*min_frames
 ProcessStatus ClipperPlugin::process(float* const* channels, std::uint32_t channel_count,
                                      std::uint32_t frame_count) noexcept {
     ClipperParams& params = *params_;
-    CachedGain input_gain;
-    CachedGain threshold_gain;
-    for (std::uint32_t i = 0; i < frame_count; ++i) {
-        const float gain_db = params.gain.smoother().next();
-        const float clip_db = params.clip_amount.smoother().next();
-        const float softness = params.softness.smoother().next();
-        const float gain = input_gain(gain_db);
-        if (channel_count == 0) continue;
-        const float threshold = threshold_gain(clip_db);
+    const SmootherSegment gain_db = params.gain.smoother().advance(frame_count);
+    const SmootherSegment clip_db = params.clip_amount.smoother().advance(frame_count);
+    const SmootherSegment softness = params.softness.smoother().advance(frame_count);
+    if (channel_count == 0 || frame_count == 0) return ProcessStatus::Normal;
 
-        float scope_input = 0.0f;
-        float scope_output = 0.0f;
-        for (std::uint32_t k = 0; k < channel_count; ++k) {
-            const float x = channels[k][i] * gain;
-            const float soft = std::tanh(x / threshold) * threshold;
-            const float hard = std::min(threshold, std::max(-threshold, x));
-            const float y = (soft - hard) * softness + hard;
-            channels[k][i] = y;
-            if (k == 0) {
-                scope_input = x;
-                scope_output = y;
-            }
+    const ClipKernels& kernels = clip_kernels();
+    const ScopeSpans scope = scope_producer_.reserve(frame_count);
+
+    if (gain_db.steady() && clip_db.steady() && softness.steady()) {
+        const SteadyClip steady{db_to_gain(gain_db.target), db_to_gain(clip_db.target), softness.target};
+        with_scope(scope, 0, frame_count, [&](std::uint32_t from, std::uint32_t count, ScopeSample* at) noexcept {
+            kernels.clip_steady(steady, channels[0] + from, count, at);
+        });
+        for (std::uint32_t k = 1; k < channel_count; ++k)
+            kernels.clip_steady(steady, channels[k], frame_count, nullptr);
+    } else {
+        float gains[RAMP_PASS_FRAMES];
+        float thresholds[RAMP_PASS_FRAMES];
+        float softnesses[RAMP_PASS_FRAMES];
+        const float steady_gain = gain_db.steady() ? db_to_gain(gain_db.target) : 0.0f;
+        const float steady_threshold = clip_db.steady() ? db_to_gain(clip_db.target) : 0.0f;
+        for (std::uint32_t start = 0; start < frame_count; start += RAMP_PASS_FRAMES) {
+            const std::uint32_t count = std::min(RAMP_PASS_FRAMES, frame_count - start);
+            const auto fill_gains = [&](const SmootherSegment& db, float steady_value, float* out) noexcept {
+                if (db.steady()) {
+                    std::fill_n(out, count, steady_value);
+                } else {
+                    kernels.segment_values(db, start, out, count);
+                    kernels.db_to_gain(out, count);
+                }
+            };
+            fill_gains(gain_db, steady_gain, gains);
+            fill_gains(clip_db, steady_threshold, thresholds);
+            kernels.segment_values(softness, start, softnesses, count);
+
+            with_scope(scope, start, start + count, [&](std::uint32_t from, std::uint32_t n, ScopeSample* at) noexcept {
+                const std::uint32_t at_pass = from - start;
+                const RampedClip ramped{gains + at_pass, thresholds + at_pass, softnesses + at_pass};
+                kernels.clip_ramped(ramped, channels[0] + from, n, at);
+            });
+            const RampedClip ramped{gains, thresholds, softnesses};
+            for (std::uint32_t k = 1; k < channel_count; ++k)
+                kernels.clip_ramped(ramped, channels[k] + start, count, nullptr);
         }
-        (void)scope_producer_.push({scope_input, scope_output});
     }
+    scope_producer_.commit(scope.size());
     return ProcessStatus::Normal;
 }

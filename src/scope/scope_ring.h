@@ -52,6 +52,20 @@ static_assert(offsetof(ScopeRing, write_index) - offsetof(ScopeRing, read_index)
 static_assert(offsetof(ScopeRing, storage) - offsetof(ScopeRing, write_index) >= CACHE_LINE);
 static_assert(std::atomic<std::size_t>::is_always_lock_free);
 
+// Free slots handed to the producer, in ring order: the second span is used
+// only when the first one reaches the end of the storage.
+struct ScopeSpans {
+    ScopeSample* first = nullptr;
+    std::size_t first_count = 0;
+    ScopeSample* second = nullptr;
+    std::size_t second_count = 0;
+
+    [[nodiscard]] std::size_t size() const noexcept { return first_count + second_count; }
+    [[nodiscard]] ScopeSample& operator[](std::size_t i) const noexcept {
+        return i < first_count ? first[i] : second[i - first_count];
+    }
+};
+
 // Writing half; audio thread only.
 class ScopeProducer {
 public:
@@ -59,17 +73,38 @@ public:
 
     // Stores the sample, or reports the ring full and drops it.
     [[nodiscard]] bool push(ScopeSample sample) noexcept {
+        const ScopeSpans spans = reserve(1);
+        if (spans.size() == 0) return false;
+        *spans.first = sample;
+        commit(1);
+        return true;
+    }
+
+    // Up to `count` free slots; fewer (down to none) when the consumer is
+    // behind. Nothing is visible to the consumer before `commit`.
+    [[nodiscard]] ScopeSpans reserve(std::size_t count) noexcept {
         ScopeRing& ring = *ring_;
         const std::size_t write = write_index_;
-        if (ring.stored(cached_read_index_, write) == ring.capacity) {
+        std::size_t free = ring.capacity - ring.stored(cached_read_index_, write);
+        if (free < count) {
             cached_read_index_ = ring.read_index.load(std::memory_order_acquire);
-            if (ring.stored(cached_read_index_, write) == ring.capacity) return false;
+            free = ring.capacity - ring.stored(cached_read_index_, write);
         }
-        ring.storage[ring.slot(write)] = sample;
-        const std::size_t next = ring.successor(write);
+        const std::size_t taken = count < free ? count : free;
+        const std::size_t slot = ring.slot(write);
+        const std::size_t to_end = ring.capacity - slot;
+        const std::size_t first_count = taken < to_end ? taken : to_end;
+        return {ring.storage + slot, first_count, ring.storage, taken - first_count};
+    }
+
+    // Publishes the first `count` slots of the last reservation, written
+    // before this call, with one release store.
+    void commit(std::size_t count) noexcept {
+        ScopeRing& ring = *ring_;
+        std::size_t next = write_index_ + count;
+        if (next >= 2 * ring.capacity) next -= 2 * ring.capacity;
         ring.write_index.store(next, std::memory_order_release);
         write_index_ = next;
-        return true;
     }
 
 private:
