@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -19,9 +22,10 @@ TEST(ValueRange, MapsLinearlyAndClamps) {
     struct Case {
         float in, normalized_from_plain, plain_from_normalized;
     };
-    const Case cases[] = {{0.0f, 0.5f, -24.0f}, {1.0f, 25.0f / 48.0f, 24.0f}, {1.5f, 25.5f / 48.0f, 24.0f},
-                          {-1.0f, 23.0f / 48.0f, -24.0f}, {-30.0f, 0.0f, -24.0f}, {30.0f, 1.0f, 24.0f},
-                          {INF, 1.0f, 24.0f}, {-INF, 0.0f, -24.0f}};
+    const Case cases[] = {{0.0f, 0.5f, -24.0f},         {1.0f, 25.0f / 48.0f, 24.0f},
+                          {1.5f, 25.5f / 48.0f, 24.0f}, {-1.0f, 23.0f / 48.0f, -24.0f},
+                          {-30.0f, 0.0f, -24.0f},       {30.0f, 1.0f, 24.0f},
+                          {INF, 1.0f, 24.0f},           {-INF, 0.0f, -24.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_FLOAT_EQ(gain.normalize(c.in), c.normalized_from_plain);
@@ -70,6 +74,36 @@ TEST(ParamSmoother, RetargetMidRampBendsFromCurrentValue) {
     EXPECT_LT(smoother.next(), midway);
     for (int i = 1; i < 480; ++i) smoother.next();
     EXPECT_EQ(smoother.current(), 0.0f);
+}
+
+// However the audio thread groups the frames into runs, including runs that
+// cross a retarget, it gets the same values bit for bit as frame by frame.
+TEST(ParamSmoother, RunsOfAnyLengthGiveTheFrameByFrameValues) {
+    for (const std::uint32_t run : {1u, 7u, 100u, 513u}) {
+        SCOPED_TRACE(run);
+        ParamSmoother by_frame(10.0f), by_run(10.0f);
+        by_frame.reset(-3.0f);
+        by_run.reset(-3.0f);
+        std::uint32_t frame = 0;
+        for (const auto& [at, target] : {std::pair{0u, 17.3f}, std::pair{250u, -24.0f}, std::pair{1100u, 0.1f}}) {
+            while (frame < at) {
+                const std::uint32_t count = std::min(run, at - frame);
+                const SmootherSegment segment = by_run.advance(count);
+                for (std::uint32_t j = 0; j < count; ++j) ASSERT_EQ(segment.value(j), by_frame.next()) << frame + j;
+                frame += count;
+                ASSERT_EQ(by_run.current(), by_frame.current());
+                ASSERT_EQ(by_run.steps_left(), by_frame.steps_left());
+            }
+            by_frame.retarget(target, 48000.0f);
+            by_run.retarget(target, 48000.0f);
+        }
+        for (std::uint32_t j = 0; j < 480; ++j) by_frame.next();
+        const SmootherSegment rest = by_run.advance(480);
+        EXPECT_EQ(rest.value(479), 0.1f);
+        EXPECT_EQ(by_run.current(), 0.1f);
+        EXPECT_EQ(by_frame.current(), 0.1f);
+        EXPECT_TRUE(by_run.advance(5).steady());
+    }
 }
 
 TEST(ParamSmoother, ZeroSampleRateIsImmediate) {

@@ -1,0 +1,295 @@
+// The clipper's output against the plain per-sample formula (powf, tanhf) on
+// every kernel level this CPU runs: within 4 ulp over a table of inputs,
+// settings, ramps and block shapes, and exact where the algorithm is exact.
+// The outputs' digest per level is written beside the Linux build and
+// compared by the Windows build under Wine, so both modules compute the same.
+#include "lib/clip_kernels.h"
+#include "lib/clipper_plugin.h"
+#include "lib/decibels.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr std::int64_t ULP_BUDGET = 4;
+
+std::int64_t ordered(float value) {
+    const auto bits = std::bit_cast<std::int32_t>(value);
+    return bits < 0 ? -static_cast<std::int64_t>(bits & 0x7fffffff) : bits;
+}
+
+std::int64_t ulp_distance(float a, float b) { return std::llabs(ordered(a) - ordered(b)); }
+
+// The algorithm exactly as written, one frame at a time, with the C library.
+struct Reference {
+    ClipperParams params;
+
+    void process(float* const* channels, std::uint32_t channel_count, std::uint32_t frames) {
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const float g = params.gain.smoother().next();
+            const float c = params.clip_amount.smoother().next();
+            const float s = params.softness.smoother().next();
+            const float gain = g > -100.0f ? powf(10.0f, g * 0.05f) : 0.0f;
+            if (channel_count == 0) continue;
+            const float threshold = c > -100.0f ? powf(10.0f, c * 0.05f) : 0.0f;
+            for (std::uint32_t k = 0; k < channel_count; ++k) {
+                const float x = channels[k][i] * gain;
+                const float soft = tanhf(x / threshold) * threshold;
+                const float hard = std::min(threshold, std::max(-threshold, x));
+                channels[k][i] = (soft - hard) * s + hard;
+            }
+        }
+    }
+};
+
+// Inputs: random magnitudes 1e-30 … 1e30 of either sign, then the specials.
+std::vector<float> input_table(std::size_t count, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<float> values;
+    const float specials[] = {0.0f, -0.0f, INF, -INF, NaN, 1e-40f, -1e-40f, 1.4e-45f, -1.4e-45f, 1.0f, -1.0f, 0.5f};
+    for (std::size_t i = 0; values.size() < count; ++i) {
+        if (i % 5 == 4) {
+            values.push_back(specials[(i / 5) % std::size(specials)]);
+            continue;
+        }
+        const double unit = static_cast<double>(random()) / 4294967296.0;
+        const float magnitude = static_cast<float>(std::pow(10.0, -30.0 + 60.0 * unit));
+        values.push_back(random() & 1 ? magnitude : -magnitude);
+    }
+    return values;
+}
+
+std::uint64_t fnv1a(std::uint64_t hash, float value) {
+    const std::uint32_t bits = std::isnan(value) ? 0x7fc00000u : std::bit_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xffu)) * 0x100000001b3ull;
+    return hash;
+}
+
+struct Worst {
+    std::int64_t ulp = 0;
+    std::string where;
+};
+
+// One scenario step: parameter changes (plain values, ramped) before a
+// process call of `frames` frames on `channels` channels.
+struct Step {
+    float gain, clip, softness;
+    std::uint32_t frames, channels;
+};
+
+class ClipKernelsTest : public ::testing::TestWithParam<SimdLevel> {
+protected:
+    void SetUp() override {
+        if (GetParam() == SimdLevel::Avx2Fma && best_simd_level() != SimdLevel::Avx2Fma)
+            GTEST_SKIP() << "this CPU lacks AVX2+FMA";
+        use_simd_level(GetParam());
+    }
+    void TearDown() override { use_simd_level(best_simd_level()); }
+
+    // Runs the plug-in and the reference through `steps` on the same inputs,
+    // checks every output, and returns the digest of the plug-in's outputs.
+    std::uint64_t run(const std::vector<Step>& steps, bool ramped, Worst& worst) {
+        ClipperPlugin plugin;
+        Reference reference;
+        plugin.params()->activate(48000.0f);
+        reference.params.activate(48000.0f);
+        const std::vector<float> inputs = input_table(1 << 14, 7);
+        std::size_t next_input = 0;
+        std::uint64_t digest = 0xcbf29ce484222325ull;
+        for (const Step& step : steps) {
+            for (ClipperParams* params : {plugin.params().get(), &reference.params}) {
+                if (ramped) {
+                    params->gain.set_plain(step.gain);
+                    params->clip_amount.set_plain(step.clip);
+                    params->softness.set_plain(step.softness);
+                } else {
+                    params->gain.restore_plain(step.gain);
+                    params->clip_amount.restore_plain(step.clip);
+                    params->softness.restore_plain(step.softness);
+                }
+            }
+            std::vector<std::vector<float>> ours(step.channels), theirs(step.channels);
+            std::vector<float*> ours_ptr, theirs_ptr;
+            for (std::uint32_t k = 0; k < step.channels; ++k) {
+                for (std::uint32_t i = 0; i < step.frames; ++i) ours[k].push_back(inputs[next_input++ % inputs.size()]);
+                theirs[k] = ours[k];
+                ours_ptr.push_back(ours[k].data());
+                theirs_ptr.push_back(theirs[k].data());
+            }
+            plugin.process(ours_ptr.data(), step.channels, step.frames);
+            reference.process(theirs_ptr.data(), step.channels, step.frames);
+            for (std::uint32_t k = 0; k < step.channels; ++k) {
+                for (std::uint32_t i = 0; i < step.frames; ++i) {
+                    const float y = ours[k][i];
+                    const float expected = theirs[k][i];
+                    digest = fnv1a(digest, y);
+                    if (std::isnan(expected) || std::isnan(y)) {
+                        EXPECT_EQ(std::isnan(y), std::isnan(expected)) << "frame " << i << " channel " << k;
+                        continue;
+                    }
+                    const std::int64_t ulp = ulp_distance(y, expected);
+                    if (ulp > worst.ulp) {
+                        std::ostringstream where;
+                        where.precision(9);
+                        where << ulp << " ulp: y " << y << " vs " << expected << " at gain " << step.gain
+                              << " dB, clip " << step.clip << " dB, softness " << step.softness
+                              << (ramped ? " (ramping)" : "") << ", frame " << i << " of " << step.frames;
+                        worst = {ulp, where.str()};
+                    }
+                }
+            }
+        }
+        return digest;
+    }
+};
+
+std::vector<Step> steady_steps() {
+    std::vector<Step> steps;
+    for (const float gain : {-24.0f, -11.3f, 0.0f, 6.02f, 24.0f})
+        for (const float clip : {-24.0f, -9.7f, -0.01f, 0.0f})
+            for (const float softness : {0.0f, 0.37f, 0.5f, 1.0f}) steps.push_back({gain, clip, softness, 513, 2});
+    return steps;
+}
+
+// Changes every few hundred frames, in blocks of odd lengths and channel
+// counts, so ramps cross process calls and the kernels' passes.
+std::vector<Step> ramp_steps() {
+    const std::uint32_t lengths[] = {1, 7, 513, 300, 129, 1, 7, 513};
+    const std::uint32_t channels[] = {2, 1, 2, 0, 2, 2, 1, 2};
+    std::vector<Step> steps;
+    std::mt19937 random(11);
+    for (int i = 0; i < 120; ++i) {
+        const float unit = static_cast<float>(random() % 1001) / 1000.0f;
+        steps.push_back({-24.0f + 48.0f * unit, -24.0f * (1.0f - unit) * (i % 3 == 0 ? 1.0f : 0.5f),
+                         i % 4 == 0 ? 0.0f : (i % 4 == 1 ? 1.0f : unit), lengths[i % 8], channels[i % 8]});
+    }
+    return steps;
+}
+
+std::string level_name(SimdLevel level) { return level == SimdLevel::Avx2Fma ? "avx2_fma" : "baseline"; }
+
+// Linux writes each level's digest here; the Windows build reads them.
+std::string digest_path(SimdLevel level) {
+    return std::string(TARNWICK_DIGEST_DIR) + "/clip_kernels_" + level_name(level) + ".digest";
+}
+
+TEST_P(ClipKernelsTest, StaysWithinFourUlpOfThePlainFormula) {
+    Worst worst;
+    const std::uint64_t steady = run(steady_steps(), false, worst);
+    const std::uint64_t ramping = run(ramp_steps(), true, worst);
+    std::cout << "[ " << clip_kernels().name << " ] worst " << worst.where << "\n";
+#ifdef __GLIBC__
+    // The bound is stated against glibc's powf and tanhf.
+    EXPECT_LE(worst.ulp, ULP_BUDGET) << worst.where;
+#endif
+    std::ostringstream digest;
+    digest << std::hex << steady << " " << ramping;
+#ifdef TARNWICK_LINUX_DIGEST_DIR
+    const std::string path =
+        std::string(TARNWICK_LINUX_DIGEST_DIR) + "/clip_kernels_" + level_name(GetParam()) + ".digest";
+    std::ifstream linux_digest(path);
+    std::string expected;
+    if (!std::getline(linux_digest, expected)) GTEST_SKIP() << "no digest from the Linux build at " << path;
+    EXPECT_EQ(digest.str(), expected) << "outputs differ from the Linux module's";
+#else
+    std::ofstream(digest_path(GetParam())) << digest.str() << "\n";
+#endif
+}
+
+// Exact, bit for bit: the bound, the hard clip at softness 0, zero, the
+// infinities, and a NaN kept to its own channel.
+TEST_P(ClipKernelsTest, ExactPropertiesHold) {
+    ClipperPlugin plugin;
+    ClipperParams& params = *plugin.params();
+    params.activate(48000.0f);
+    const std::vector<float> inputs = input_table(513, 3);
+    for (const float gain : {-24.0f, 0.0f, 24.0f}) {
+        for (const float clip : {-24.0f, -6.0f, 0.0f}) {
+            for (const float softness : {0.0f, 0.5f, 1.0f}) {
+                SCOPED_TRACE(::testing::Message() << gain << " dB, " << clip << " dB, " << softness);
+                params.gain.restore_plain(gain);
+                params.clip_amount.restore_plain(clip);
+                params.softness.restore_plain(softness);
+                const float g = db_to_gain(gain);
+                const float t = db_to_gain(clip);
+                std::vector<float> left = inputs;
+                std::vector<float> right(inputs.rbegin(), inputs.rend());
+                float* channels[] = {left.data(), right.data()};
+                plugin.process(channels, 2, static_cast<std::uint32_t>(inputs.size()));
+                for (std::size_t i = 0; i < inputs.size(); ++i) {
+                    const float v = inputs[i];
+                    const float y = left[i];
+                    ASSERT_EQ(std::isnan(y), std::isnan(v)) << v;
+                    ASSERT_EQ(std::isnan(right[inputs.size() - 1 - i]), std::isnan(v));
+                    if (std::isnan(v)) continue;
+                    ASSERT_LE(std::fabs(y), t) << v;
+                    if (v == 0.0f) {
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(y), 0u) << v;
+                    }
+                    if (std::isinf(v)) {
+                        ASSERT_EQ(y, std::copysign(t, v));
+                    }
+                    if (softness == 0.0f) {
+                        ASSERT_EQ(y, std::min(t, std::max(-t, v * g))) << v;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The ramp's values from the vector kernel are the smoother's own, bit for bit.
+TEST_P(ClipKernelsTest, SegmentValuesAreTheSmoothersValues) {
+    ParamSmoother smoother(10.0f);
+    smoother.reset(-24.0f);
+    smoother.retarget(23.9f, 44100.0f);
+    (void)smoother.advance(3);
+    const SmootherSegment segment = smoother.advance(1000);
+    for (const std::uint32_t first : {0u, 5u, 430u}) {
+        std::vector<float> values(555);
+        clip_kernels().segment_values(segment, first, values.data(), static_cast<std::uint32_t>(values.size()));
+        for (std::uint32_t j = 0; j < values.size(); ++j) ASSERT_EQ(values[j], segment.value(first + j)) << first + j;
+    }
+}
+
+// Decibels to gain over the whole useful range, and its edges.
+TEST_P(ClipKernelsTest, PowerOfTenWithinOneUlpOfPowf) {
+    std::int64_t worst = 0;
+    float worst_db = 0.0f;
+    for (float db = -99.99f; db < 100.0f; db += 0.0123f) {
+        const std::int64_t ulp = ulp_distance(db_to_gain(db), powf(10.0f, db * 0.05f));
+        if (ulp > worst) {
+            worst = ulp;
+            worst_db = db;
+        }
+    }
+    std::cout << "[ " << clip_kernels().name << " ] power of ten: worst " << worst << " ulp at " << worst_db << " dB\n";
+#ifdef __GLIBC__
+    EXPECT_LE(worst, 1) << worst_db;
+#endif
+    EXPECT_EQ(db_to_gain(-100.0f), 0.0f);
+    EXPECT_EQ(db_to_gain(-INF), 0.0f);
+    EXPECT_EQ(db_to_gain(NaN), 0.0f);
+    EXPECT_EQ(db_to_gain(0.0f), 1.0f);
+    EXPECT_EQ(db_to_gain(INF), INF);
+    EXPECT_EQ(db_to_gain(1000.0f), INF);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ClipKernelsTest, ::testing::Values(SimdLevel::Baseline, SimdLevel::Avx2Fma),
+                         [](const auto& level) { return level_name(level.param); });
+
+}  // namespace
