@@ -41,6 +41,7 @@ release: deps third-party
 	cmake --build build/release -j$(JOBS) -- --no-print-directory
 
 bench: release
+	build/release/bench/host_process_bench --benchmark_counters_tabular=true
 	build/release/bench/process_bench --benchmark_counters_tabular=true
 	build/release/bench/editor_bench --benchmark_counters_tabular=true
 
@@ -88,7 +89,7 @@ test: test-deps third-party
 	cd build/fuzz && ctest --output-on-failure -j$(JOBS) -L fuzz
 	@echo "== Windows DLL (MinGW-w64), its suite under Wine"
 	cmake -S . -B build/windows-test $(CMAKE_GEN) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON \
-		-DTARNWICK_BENCH=OFF
+		-DTARNWICK_BENCH=OFF -DTARNWICK_LINUX_DIGEST_DIR=$(CURDIR)/build/test/tests
 	cmake --build build/windows-test -j$(JOBS) -- --no-print-directory
 	scripts/with_wine.sh build/windows-test/wine ctest --test-dir build/windows-test --output-on-failure -j$(JOBS)
 

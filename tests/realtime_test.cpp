@@ -2,11 +2,12 @@
 // operator new and counts every allocation made on the thread under watch.
 // Not built with sanitizers, which own these symbols themselves.
 #include "clap_test_host.h"
-#include "vst3_test_host.h"
+#include "host/clap/clap_plugin.h"
 #include "host/vst3/abi/factory.h"
 #include "host/vst3/vst3_plugin.h"
-#include "host/clap/clap_plugin.h"
+#include "lib/clip_kernels.h"
 #include "lib/clipper_plugin.h"
+#include "vst3_test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,18 @@ TEST(Realtime, CounterSeesAllocations) {
     EXPECT_GE(watch.count(), 3u);
 }
 
-TEST(Realtime, ProcessNeverAllocates) {
+// Every kernel level this CPU runs: the process tests below run once per level.
+class RealtimeLevels : public ::testing::TestWithParam<SimdLevel> {
+protected:
+    void SetUp() override {
+        if (GetParam() == SimdLevel::Avx2Fma && best_simd_level() != SimdLevel::Avx2Fma)
+            GTEST_SKIP() << "this CPU lacks AVX2+FMA";
+        use_simd_level(GetParam());
+    }
+    void TearDown() override { use_simd_level(best_simd_level()); }
+};
+
+TEST_P(RealtimeLevels, ProcessNeverAllocates) {
     ClipperPlugin plugin;
     ClipperParams& params = *plugin.params();
     params.activate(48000.0f);
@@ -131,7 +143,7 @@ TEST(Realtime, ProcessNeverAllocates) {
 
 // Whole CLAP process calls: automation splitting the block, modulation, and
 // the editor's edits applied and reported from the audio thread.
-TEST(Realtime, ClapProcessNeverAllocates) {
+TEST_P(RealtimeLevels, ClapProcessNeverAllocates) {
     TestHost host;
     const auto* factory = static_cast<const clap_plugin_factory*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
     const clap_plugin* plugin = factory->create_plugin(factory, &host.host, "com.tarnwick.tarnwick");
@@ -168,7 +180,7 @@ TEST(Realtime, ClapProcessNeverAllocates) {
 
 // Whole VST3 process calls with automation points from many queues: the
 // change array was reserved up front, so gathering and sorting never grow it.
-TEST(Realtime, Vst3ProcessNeverAllocates) {
+TEST_P(RealtimeLevels, Vst3ProcessNeverAllocates) {
     using namespace vst3;
     IPluginFactory* factory = GetPluginFactory();
     void* object = nullptr;
@@ -203,5 +215,8 @@ TEST(Realtime, Vst3ProcessNeverAllocates) {
     processor->release();
     factory->release();
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, RealtimeLevels, ::testing::Values(SimdLevel::Baseline, SimdLevel::Avx2Fma),
+                         [](const auto& level) { return level.param == SimdLevel::Avx2Fma ? "avx2_fma" : "baseline"; });
 
 }  // namespace
