@@ -182,9 +182,10 @@ std::vector<Step> ramp_steps() {
 
 std::string level_name(SimdLevel level) { return level == SimdLevel::Avx2Fma ? "avx2_fma" : "baseline"; }
 
-// Linux writes each level's digest here; the Windows build reads them.
-std::string digest_path(SimdLevel level) {
-    return std::string(TARNWICK_DIGEST_DIR) + "/clip_kernels_" + level_name(level) + ".digest";
+// Linux writes each level's digest into its tests folder; the Windows build
+// reads them from there.
+std::string digest_path(const char* folder, SimdLevel level) {
+    return std::string(folder) + "/clip_kernels_" + level_name(level) + ".digest";
 }
 
 TEST_P(ClipKernelsTest, StaysWithinFourUlpOfThePlainFormula) {
@@ -199,14 +200,13 @@ TEST_P(ClipKernelsTest, StaysWithinFourUlpOfThePlainFormula) {
     std::ostringstream digest;
     digest << std::hex << steady << " " << ramping;
 #ifdef TARNWICK_LINUX_DIGEST_DIR
-    const std::string path =
-        std::string(TARNWICK_LINUX_DIGEST_DIR) + "/clip_kernels_" + level_name(GetParam()) + ".digest";
+    const std::string path = digest_path(TARNWICK_LINUX_DIGEST_DIR, GetParam());
     std::ifstream linux_digest(path);
     std::string expected;
     if (!std::getline(linux_digest, expected)) GTEST_SKIP() << "no digest from the Linux build at " << path;
     EXPECT_EQ(digest.str(), expected) << "outputs differ from the Linux module's";
 #else
-    std::ofstream(digest_path(GetParam())) << digest.str() << "\n";
+    std::ofstream(digest_path(TARNWICK_DIGEST_DIR, GetParam())) << digest.str() << "\n";
 #endif
 }
 
