@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD_DEPS := build-essential cmake pkg-config nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev libx11-dev libgl-dev \
-	dpkg-dev
+	dpkg-dev libcli11-dev libsndfile1-dev
 # The Windows DLL: Debian's MinGW-w64 (the -posix thread model) and the same
 # header-only libraries; its tests run under Wine, GoogleTest built from source.
 WINDOWS_DEPS := cmake make dpkg-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
@@ -60,6 +60,7 @@ windows: windows-deps third-party
 
 CLAP_DIR ?= $(HOME)/.clap
 VST3_DIR ?= $(HOME)/.vst3
+BIN_DIR ?= $(HOME)/.local/bin
 
 install: release
 	mkdir -p "$(CLAP_DIR)" "$(VST3_DIR)"
@@ -69,6 +70,10 @@ install: release
 	cp -r build/release/tarnwick.vst3 "$(VST3_DIR)/tarnwick.vst3"
 	@echo "Installed the CLAP plug-in: $(CLAP_DIR)/tarnwick.clap"
 	@echo "Installed the VST3 plug-in: $(VST3_DIR)/tarnwick.vst3"
+	mkdir -p "$(BIN_DIR)"
+	install -m 755 build/release/render/tarnwick-render "$(BIN_DIR)/tarnwick-render"
+	@echo "Installed the renderer: $(BIN_DIR)/tarnwick-render"
+	@case ":$$PATH:" in *":$(BIN_DIR):"*) ;; *) echo "Add $(BIN_DIR) to your PATH to run tarnwick-render by name.";; esac
 
 test: test-deps third-party
 	@echo "== Build with warnings as errors, run the suite"

@@ -1,0 +1,96 @@
+// tarnwick-render: clips audio files through the installed tarnwick plug-in,
+// driving it as a CLAP host does. Exit status: 0 when every file rendered,
+// 1 when any file failed (the others still render), 2 for a usage error
+// (nothing rendered).
+#include "clap_module.h"
+#include "output_file.h"
+#include "param_text.h"
+#include "render_error.h"
+#include "render_file.h"
+#include "render_options.h"
+#include "state_file.h"
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+constexpr char PROGRAM[] = "tarnwick-render";
+
+std::filesystem::path module_path(const CommandLine& line) {
+    if (line.plugin) {
+        std::error_code error;
+        if (!std::filesystem::exists(*line.plugin, error))
+            throw UsageError(line.plugin->string() + ": no such file (--plugin)");
+        return *line.plugin;
+    }
+    if (auto found = ClapModule::find_installed()) return *found;
+    throw FileError("tarnwick.clap is not in CLAP_PATH, ~/.clap or /usr/lib/clap (run make install, or use --plugin)");
+}
+
+// Everything the files share, checked once against the plug-in before any
+// file is touched, so a bad option or file renders nothing.
+RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
+    RenderSettings settings;
+    settings.block = line.block;
+    settings.format = line.format;
+    settings.progress = !line.quiet;
+    if (line.state) {
+        settings.state = read_state_file(*line.state);
+        if (!probe.load_state(settings.state))
+            throw UsageError(line.state->string() + ": not a saved state of this plug-in (it refused the document)");
+    }
+    for (const auto& [name, text] : line.values) {
+        const ParamInfo* param = probe.find_param(name);
+        if (!param) throw UsageError("the plug-in has no parameter named " + name);
+        const ParsedParamText parsed = parse_param_text(probe, *param, text);
+        if (!parsed.value) throw UsageError(parsed.error);
+        settings.values.push_back({param->id, *parsed.value});
+    }
+    if (line.automation) settings.automation = read_automation_file(*line.automation, probe);
+    return settings;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto parsed = parse_command_line(argc, argv);
+    if (const int* status = std::get_if<int>(&parsed)) return *status;
+    const CommandLine& line = std::get<CommandLine>(parsed);
+
+    std::unique_ptr<ClapModule> module;
+    RenderSettings settings;
+    try {
+        module = std::make_unique<ClapModule>(module_path(line));
+        PluginInstance probe(*module);
+        settings = settings_for(line, probe);
+    } catch (const UsageError& e) {
+        std::cerr << PROGRAM << ": " << e.what() << '\n';
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << PROGRAM << ": " << e.what() << '\n';
+        return 1;
+    }
+
+    OutputFile::remove_on_interrupt();
+    std::size_t failures = 0;
+    for (const RenderJob& job : line.jobs) {
+        try {
+            const FileReport report = render_file(*module, settings, job.input, job.output);
+            if (line.json) {
+                std::cout << report_json(report).dump() << std::endl;
+            } else if (!line.quiet) {
+                std::cout << report_text(report) << std::flush;
+            }
+        } catch (const std::exception& e) {
+            ++failures;
+            std::cerr << PROGRAM << ": " << e.what() << '\n';
+            if (line.json) std::cout << failure_json(job.input, job.output, e.what()).dump() << std::endl;
+        }
+    }
+    const std::size_t total = line.jobs.size();
+    if (total > 1 && (failures > 0 || !line.quiet))
+        std::cerr << PROGRAM << ": " << total - failures << " of " << total << " files rendered"
+                  << (failures > 0 ? ", " + std::to_string(failures) + " failed" : std::string()) << '\n';
+    return failures > 0 ? 1 : 0;
+}

@@ -1,0 +1,172 @@
+#include "render_file.h"
+
+#include "output_file.h"
+#include "progress_bar.h"
+#include "render_error.h"
+#include "sound_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int MAX_CHANNELS = 2;
+
+// Follows one parameter's value through the render as linear gain, for the
+// report's count of samples at the threshold. The plug-in's value text gives
+// the decibels (the 10 ms ramps after automation points are not followed).
+class DecibelTracker {
+public:
+    DecibelTracker(const PluginInstance& plugin, const ParamInfo* param) : plugin_(plugin), param_(param) {
+        if (param_) set(plugin_.value(param_->id));
+    }
+    void apply(const ParamValue& change) {
+        if (param_ && change.id == param_->id) set(change.value);
+    }
+    [[nodiscard]] double decibels() const noexcept { return decibels_; }
+    [[nodiscard]] float linear() const noexcept { return linear_; }
+
+private:
+    void set(double value) {
+        decibels_ = std::strtod(plugin_.value_to_text(param_->id, value).c_str(), nullptr);
+        linear_ = static_cast<float>(std::pow(10.0, decibels_ / 20.0));
+    }
+    const PluginInstance& plugin_;
+    const ParamInfo* param_;
+    double decibels_ = 0.0;
+    float linear_ = 1.0f;
+};
+
+struct Buffers {
+    std::vector<float> interleaved, left, right;
+    explicit Buffers(std::uint32_t block, int channels)
+        : interleaved(std::size_t{block} * channels), left(block), right(block) {}
+};
+
+}  // namespace
+
+FileReport render_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
+                       const std::filesystem::path& output) {
+    SoundFileReader reader(input);
+    const SF_INFO& info = reader.info();
+    if (info.channels > MAX_CHANNELS)
+        throw FileError(input.string() + ": has " + std::to_string(info.channels) +
+                        " channels; only mono and stereo files are rendered");
+    const int channels = info.channels;
+    int format = 0;
+    try {
+        format = choose_output_format(info.format, output, settings.format);
+    } catch (const FileError& e) {
+        throw FileError(output.string() + ": " + e.what());
+    }
+
+    PluginInstance plugin(module);
+    if (!settings.state.empty() && !plugin.load_state(settings.state))
+        throw FileError(input.string() + ": the plug-in refused the state");
+    plugin.set_values(settings.values);
+    const auto about_input = [&](const FileError& e) { return FileError(input.string() + ": " + e.what()); };
+    try {
+        plugin.start(info.samplerate, settings.block);
+    } catch (const FileError& e) {
+        throw about_input(e);
+    }
+
+    FileReport report;
+    report.input = input;
+    report.output = output;
+    report.sample_rate = info.samplerate;
+    report.channels = channels;
+    report.frames = static_cast<std::uint64_t>(info.frames);
+    report.input_format = describe_format(info.format);
+    report.output_format = describe_format(format);
+    for (const ParamInfo& p : plugin.params())
+        report.settings.emplace_back(p.name, plugin.value_to_text(p.id, plugin.value(p.id)));
+    DecibelTracker gain(plugin, plugin.find_param("Gain"));
+    DecibelTracker threshold(plugin, plugin.find_param("Clip Amount"));
+    report.gain_db = gain.decibels();
+
+    std::vector<BlockEvent> block_events;
+    std::size_t next_point = 0;
+    const auto point_frame = [&](const AutomationPoint& p) {
+        return static_cast<std::uint64_t>(std::llround(p.seconds * info.samplerate));
+    };
+
+    OutputFile file(output);
+    SoundFileWriter writer(file.fd(), output, format, info.samplerate, channels);
+    ProgressBar progress(settings.progress, input.filename().string());
+    Buffers buffers(settings.block, channels);
+    float input_peak = 0.0f;
+    float output_peak = 0.0f;
+    std::uint64_t position = 0;
+    for (;;) {
+        const std::size_t frames = reader.read(buffers.interleaved.data(), settings.block);
+        if (frames == 0) break;
+        float* left = buffers.left.data();
+        float* right = buffers.right.data();
+        const float* in = buffers.interleaved.data();
+        if (channels == 1) {
+            std::copy_n(in, frames, left);
+            std::copy_n(in, frames, right);
+        } else {
+            for (std::size_t i = 0; i < frames; ++i) {
+                left[i] = in[2 * i];
+                right[i] = in[2 * i + 1];
+            }
+        }
+
+        block_events.clear();
+        for (; next_point < settings.automation.size() &&
+               point_frame(settings.automation[next_point]) < position + frames;
+             ++next_point) {
+            const AutomationPoint& p = settings.automation[next_point];
+            block_events.push_back(
+                {static_cast<std::uint32_t>(point_frame(p) - std::min(point_frame(p), position)), p.change});
+        }
+        // Input statistics, segment by segment between the automation points.
+        std::size_t start = 0;
+        for (std::size_t e = 0; e <= block_events.size(); ++e) {
+            const std::size_t end = e < block_events.size() ? block_events[e].frame : frames;
+            const float limit = threshold.linear() / gain.linear();
+            for (std::size_t i = start; i < end; ++i) {
+                const float a = std::fabs(left[i]);
+                const float b = std::fabs(right[i]);
+                input_peak = std::max({input_peak, a, b});
+                report.samples_at_threshold += (a >= limit) + (channels == 2 && b >= limit);
+            }
+            if (e < block_events.size()) {
+                gain.apply(block_events[e].change);
+                threshold.apply(block_events[e].change);
+            }
+            start = std::max(start, end);
+        }
+
+        try {
+            plugin.process(left, right, static_cast<std::uint32_t>(frames), block_events);
+        } catch (const FileError& e) {
+            throw about_input(e);
+        }
+
+        float* out = buffers.interleaved.data();
+        if (channels == 1) {
+            std::copy_n(left, frames, out);
+            for (std::size_t i = 0; i < frames; ++i) output_peak = std::max(output_peak, std::fabs(left[i]));
+        } else {
+            for (std::size_t i = 0; i < frames; ++i) {
+                out[2 * i] = left[i];
+                out[2 * i + 1] = right[i];
+                output_peak = std::max({output_peak, std::fabs(left[i]), std::fabs(right[i])});
+            }
+        }
+        writer.write(out, frames);
+        position += frames;
+        progress.update(position, report.frames);
+    }
+    writer.close();
+    file.commit();
+    report.frames = position;
+    report.automation_points = next_point;
+    report.input_peak = input_peak;
+    report.output_peak = output_peak;
+    return report;
+}

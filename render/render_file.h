@@ -1,0 +1,29 @@
+// Rendering one file: read it, run it through a fresh plug-in instance in
+// blocks, with the automation placed at its exact samples, and write the
+// result safely (OutputFile). Mono files run as dual mono through the stereo
+// layout and are written back as mono; files with more channels are refused.
+#pragma once
+
+#include "automation_file.h"
+#include "clap_module.h"
+#include "output_format.h"
+#include "plugin_instance.h"
+#include "render_report.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct RenderSettings {
+    std::string state;               // CLAP stream form; empty: none
+    std::vector<ParamValue> values;  // applied after the state
+    std::vector<AutomationPoint> automation;
+    std::uint32_t block = 512;
+    OutputFormatRequest format;
+    bool progress = false;
+};
+
+// Throws FileError naming the file; nothing is left at `output` then.
+[[nodiscard]] FileReport render_file(const ClapModule& module, const RenderSettings& settings,
+                                     const std::filesystem::path& input, const std::filesystem::path& output);

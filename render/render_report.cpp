@@ -1,0 +1,73 @@
+#include "render_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+std::string fixed(double value, int decimals) {
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%.*f", decimals, value);
+    return buffer;
+}
+
+// JSON has no infinity: a silent file's peak is null.
+nlohmann::ordered_json finite_or_null(double value) {
+    return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+}
+
+double rounded(double value, double step) { return std::isfinite(value) ? std::round(value / step) * step : value; }
+
+}  // namespace
+
+double FileReport::threshold_share() const noexcept {
+    const double samples = static_cast<double>(frames) * channels;
+    return samples > 0 ? static_cast<double>(samples_at_threshold) / samples : 0.0;
+}
+
+double to_dbfs(double peak) noexcept {
+    return peak > 0.0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
+}
+
+std::string report_text(const FileReport& r) {
+    std::string settings;
+    for (const auto& [name, text] : r.settings) settings += (settings.empty() ? "" : ", ") + name + " " + text;
+    const char* layout = r.channels == 1 ? "mono" : "stereo";
+    std::string text = r.input.string() + " -> " + r.output.string() + "\n";
+    text += "  " + std::to_string(r.sample_rate) + " Hz " + layout + ", " +
+            fixed(static_cast<double>(r.frames) / r.sample_rate, 3) + " s, " + r.input_format + " -> " +
+            r.output_format + "\n";
+    text += "  " + settings;
+    if (r.automation_points > 0) text += ", " + std::to_string(r.automation_points) + " automation points";
+    text += "\n";
+    text += "  peak in " + fixed(to_dbfs(r.input_peak), 2) + " dBFS, out " + fixed(to_dbfs(r.output_peak), 2) +
+            " dBFS; " + fixed(r.threshold_share() * 100.0, 2) + " % of samples at the threshold\n";
+    return text;
+}
+
+nlohmann::ordered_json report_json(const FileReport& r) {
+    nlohmann::ordered_json settings = nlohmann::ordered_json::object();
+    for (const auto& [name, text] : r.settings) settings[name] = text;
+    return {
+        {"input", r.input.string()},
+        {"output", r.output.string()},
+        {"sample_rate", r.sample_rate},
+        {"channels", r.channels},
+        {"frames", r.frames},
+        {"input_format", r.input_format},
+        {"output_format", r.output_format},
+        {"settings", settings},
+        {"gain_db", r.gain_db},
+        {"automation_points", r.automation_points},
+        {"input_peak_dbfs", finite_or_null(rounded(to_dbfs(r.input_peak), 0.0001))},
+        {"output_peak_dbfs", finite_or_null(rounded(to_dbfs(r.output_peak), 0.0001))},
+        {"threshold_share", r.threshold_share()},
+    };
+}
+
+nlohmann::ordered_json failure_json(const std::filesystem::path& input, const std::filesystem::path& output,
+                                    const std::string& error) {
+    return {{"input", input.string()}, {"output", output.string()}, {"error", error}};
+}
