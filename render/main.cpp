@@ -10,6 +10,8 @@
 #include "render_options.h"
 #include "state_file.h"
 
+#include <sndfile.h>
+
 #include <iostream>
 #include <memory>
 
@@ -35,6 +37,14 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
     settings.block = line.block;
     settings.format = line.format;
     settings.progress = !line.quiet;
+    if (!line.format.container.empty() && !line.format.bits.empty()) {
+        try {
+            (void)choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, line.format);
+        } catch (const FileError& e) {
+            throw UsageError(std::string("--format ") + line.format.container + " --bits " + line.format.bits + ": " +
+                             e.what());
+        }
+    }
     if (line.state) {
         settings.state = read_state_file(*line.state);
         if (!probe.load_state(settings.state))
