@@ -44,6 +44,7 @@ bench: release
 	build/release/bench/host_process_bench --benchmark_counters_tabular=true
 	build/release/bench/process_bench --benchmark_counters_tabular=true
 	build/release/bench/editor_bench --benchmark_counters_tabular=true
+	build/release/bench/render_bench
 
 # The Windows x86-64 plug-in, cross-built: dist/windows-x86_64 holds
 # tarnwick.clap and the tarnwick.vst3 bundle, ready to copy to a Windows machine.

@@ -7,33 +7,45 @@
 // fixed seed, so the same input always renders to the same file.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 class PcmQuantizer {
 public:
     explicit PcmQuantizer(int bits) noexcept
-        : scale_(std::ldexp(1.0, bits - 1)), high_(scale_ - 1.0), shift_(32 - bits), dither_(bits <= 16) {}
+        : scale_(std::ldexp(1.0, bits - 1)),
+          low_(-scale_),
+          high_(scale_ - 1.0),
+          shift_(32 - bits),
+          dither_(bits <= 16) {}
 
     std::int32_t operator()(float sample) noexcept {
         double scaled = static_cast<double>(sample) * scale_;
-        if (dither_) scaled += uniform() - uniform();
-        const double rounded = std::nearbyint(scaled);
-        const double clamped = rounded < -scale_ ? -scale_ : (rounded > high_ ? high_ : rounded);
+        if (dither_) scaled += triangular();
+        // Adding and taking away 1.5 · 2^52 rounds to the nearest integer
+        // (ties to even) without a call into the maths library.
+        constexpr double ROUNDING = 0x1.8p52;
+        const double clamped = std::clamp(scaled, low_, high_);
+        const auto rounded = static_cast<std::int64_t>((clamped + ROUNDING) - ROUNDING);
         // Shifting as unsigned keeps the negative values' bits without undefined behaviour.
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(clamped)) << shift_);
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(rounded) << shift_);
     }
 
 private:
-    // xorshift64*: uniform in [0, 1).
-    double uniform() noexcept {
+    // The difference of two uniform variables in [0, 1), both from one
+    // xorshift64* draw: triangular in (-1, 1).
+    double triangular() noexcept {
         state_ ^= state_ >> 12;
         state_ ^= state_ << 25;
         state_ ^= state_ >> 27;
-        return static_cast<double>((state_ * 0x2545F4914F6CDD1DULL) >> 11) * 0x1.0p-53;
+        const std::uint64_t bits = state_ * 0x2545F4914F6CDD1DULL;
+        constexpr double UNIT = 0x1.0p-32;
+        return static_cast<double>(bits >> 32) * UNIT - static_cast<double>(bits & 0xFFFFFFFFu) * UNIT;
     }
 
     double scale_;
+    double low_;
     double high_;
     int shift_;
     bool dither_;

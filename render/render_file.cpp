@@ -6,6 +6,7 @@
 #include "sound_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -37,6 +38,24 @@ private:
     double decibels_ = 0.0;
     float linear_ = 1.0f;
 };
+
+// Raises `peak` to the samples' largest magnitude and counts those at or
+// beyond `limit`. Magnitudes are compared as their bit patterns, which order
+// like the non-negative floats they are: integer reductions vectorise where
+// float ones would not.
+std::uint64_t measure(const float* samples, std::size_t count, float limit, float& peak) noexcept {
+    constexpr std::uint32_t MAGNITUDE = 0x7FFFFFFFu;
+    const std::uint32_t limit_bits = std::bit_cast<std::uint32_t>(limit) & MAGNITUDE;
+    std::uint32_t largest = std::bit_cast<std::uint32_t>(peak) & MAGNITUDE;
+    std::uint32_t reached = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(samples[i]) & MAGNITUDE;
+        largest = std::max(largest, magnitude);
+        reached += magnitude >= limit_bits ? 1u : 0u;
+    }
+    peak = std::bit_cast<float>(largest);
+    return reached;
+}
 
 struct Buffers {
     std::vector<float> interleaved, left, right;
@@ -128,12 +147,8 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         for (std::size_t e = 0; e <= block_events.size(); ++e) {
             const std::size_t end = e < block_events.size() ? block_events[e].frame : frames;
             const float limit = threshold.linear() / gain.linear();
-            for (std::size_t i = start; i < end; ++i) {
-                const float a = std::fabs(left[i]);
-                const float b = std::fabs(right[i]);
-                input_peak = std::max({input_peak, a, b});
-                report.samples_at_threshold += (a >= limit) + (channels == 2 && b >= limit);
-            }
+            report.samples_at_threshold += measure(left + start, end - start, limit, input_peak);
+            if (channels == 2) report.samples_at_threshold += measure(right + start, end - start, limit, input_peak);
             if (e < block_events.size()) {
                 gain.apply(block_events[e].change);
                 threshold.apply(block_events[e].change);
@@ -150,13 +165,14 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         float* out = buffers.interleaved.data();
         if (channels == 1) {
             std::copy_n(left, frames, out);
-            for (std::size_t i = 0; i < frames; ++i) output_peak = std::max(output_peak, std::fabs(left[i]));
+            (void)measure(left, frames, 0.0f, output_peak);
         } else {
             for (std::size_t i = 0; i < frames; ++i) {
                 out[2 * i] = left[i];
                 out[2 * i + 1] = right[i];
-                output_peak = std::max({output_peak, std::fabs(left[i]), std::fabs(right[i])});
             }
+            (void)measure(left, frames, 0.0f, output_peak);
+            (void)measure(right, frames, 0.0f, output_peak);
         }
         writer.write(out, frames);
         position += frames;
