@@ -3,6 +3,8 @@
 #include "output_format.h"
 #include "render_error.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -12,6 +14,7 @@ SoundFileReader::SoundFileReader(const std::filesystem::path& path) : path_(path
     const auto status = std::filesystem::status(path, error);
     if (error) throw FileError(path.string() + ": " + error.message());
     if (std::filesystem::is_directory(status)) throw FileError(path.string() + ": is a folder, not an audio file");
+    if (access(path.c_str(), R_OK) != 0) throw FileError(path.string() + ": " + std::strerror(errno));
     file_ = sf_open(path.c_str(), SFM_READ, &info_);
     if (!file_)
         throw FileError(path.string() + ": not an audio file libsndfile can read (" + sf_strerror(nullptr) + ")");
