@@ -19,7 +19,11 @@ constexpr char PLUGIN_NAME[] = "tarnwick";
 
 ClapModule::ClapModule(const std::filesystem::path& path) : path_(path) {
     const auto fail = [&](const std::string& cause) { return FileError(path_.string() + ": " + cause); };
-    handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // RTLD_NODELETE: the module stays mapped until the process ends. It
+    // carries its own C++ runtime, whose allocations (the exception pool)
+    // would otherwise be left unreachable, and so count as leaks, by the
+    // unload; a program that ends right after gains nothing from unloading.
+    handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle_) {
         const char* error = dlerror();
         throw fail(std::string("cannot load the plug-in: ") + (error ? error : "unknown error"));

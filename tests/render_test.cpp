@@ -144,6 +144,15 @@ std::string quoted(const std::string& text) {
 
 class Render : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+#if defined(__SANITIZE_ADDRESS__)
+        // This toolchain's leak checker misreads the dynamic TLS of a module
+        // loaded with dlopen and crashes at the program's exit. Without TLS as
+        // a root it can only report more, never hide a leak.
+        setenv("LSAN_OPTIONS", "use_tls=0:print_suppressions=0", 0);
+#endif
+    }
+
     void SetUp() override {
         std::string name = (fs::temp_directory_path() / "tarnwick-render-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(name.data()), nullptr);
@@ -215,7 +224,7 @@ TEST_P(RenderOptions, EqualsTheCoreBitForBit) {
     args.insert(args.end(), {"--json", "in.wav", "out.wav"});
     const ProgramRun result = this->run(args);
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");  // no progress bar: stderr is not a terminal
+    EXPECT_EQ(result.err, "");  // no log lines from the module, no progress bar off a terminal
 
     const Audio out = read_audio(dir / "out.wav");
     const Audio expected = reference(in, c.settings, {}, c.block);
