@@ -11,7 +11,7 @@ WINDOWS_DEPS := cmake make dpkg-dev g++-mingw-w64-x86-64-posix binutils-mingw-w6
 # windows need XComposite, so they are named here.
 WINE_TEST_DEPS := googletest wine wine64 xvfb xauth libgl1 libgl1-mesa-dri libxcomposite1 libxcursor1 libxfixes3 \
 	libxi6 libxinerama1 libxrandr2 libxrender1 libxxf86vm1
-TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libpng-dev xvfb xauth libgl1-mesa-dri \
+TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
 	$(WINDOWS_DEPS) $(WINE_TEST_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
 WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake

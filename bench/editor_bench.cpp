@@ -1,4 +1,7 @@
-// Cost of one editor frame with a full scope history, in ms per frame.
+// Cost of one editor frame with a full scope history, in ms per frame. Each
+// benchmark runs twice: with the scope drawn per pixel column (every_sample:0,
+// the editor as it ships) and with every sample drawn (every_sample:1, the
+// picture the column drawing stands in for), so one run shows both.
 //
 // EditorFrameHeadless: a Dear ImGui context with no window and no renderer;
 // before each frame the plug-in processes 32768 samples (a full scope ring,
@@ -9,10 +12,12 @@
 // EditorPaintMesa: a real editor window in a private Xvfb with Mesa's software
 // OpenGL. Before each tick (untimed) the ring is filled again and an Expose
 // reaches the editor's connection, so every timed tick runs the same frame
-// and also paints and presents it. Skipped when Xvfb cannot start.
+// and also paints and presents it. CPU is the whole process's, llvmpipe's
+// threads included (the X server's share is not). Skipped when Xvfb cannot start.
 #include "editor/clipper_editor.h"
 #include "editor/editor_frame.h"
 #include "editor/editor_style.h"
+#include "editor/scope_view.h"
 #include "lib/clipper_plugin.h"
 #include "lib/editor_state.h"
 #include "xvfb_display.h"
@@ -111,7 +116,17 @@ private:
     ImGuiContext* context_;
 };
 
+// Sets the scope's drawing for one benchmark from its argument.
+class ScopeDrawing {
+public:
+    explicit ScopeDrawing(const benchmark::State& state) { draw_every_scope_sample_for_test(state.range(0) != 0); }
+    ~ScopeDrawing() { draw_every_scope_sample_for_test(false); }
+    ScopeDrawing(const ScopeDrawing&) = delete;
+    ScopeDrawing& operator=(const ScopeDrawing&) = delete;
+};
+
 void BM_EditorFrameHeadless(benchmark::State& state) {
+    const ScopeDrawing drawing(state);
     ClipperPlugin plugin;
     ScopeFeeder feeder(plugin);
     const std::shared_ptr<ClipperEditor> editor = ClipperEditor::create(plugin);
@@ -165,6 +180,7 @@ bool send_expose(Display* display, Window child, EditorWindowHandle& handle) {
 }
 
 void BM_EditorPaintMesa(benchmark::State& state) {
+    const ScopeDrawing drawing(state);
     static XvfbDisplay xvfb;
     std::string error;
     if (!xvfb.start(error)) {
@@ -208,8 +224,10 @@ void BM_EditorPaintMesa(benchmark::State& state) {
             const auto paints = static_cast<double>(handle.paint_count() - paints_before);
             state.counters["paints_per_tick"] =
                 state.iterations() > 0 ? paints / static_cast<double>(state.iterations()) : 0.0;
-            if (!delivered) state.SkipWithError("an Expose did not reach the editor's connection");
-            else if (paints < static_cast<double>(state.iterations())) state.SkipWithError("a tick did not paint");
+            if (!delivered)
+                state.SkipWithError("an Expose did not reach the editor's connection");
+            else if (paints < static_cast<double>(state.iterations()))
+                state.SkipWithError("a tick did not paint");
         }
     }
     XDestroyWindow(display, parent);
@@ -218,6 +236,12 @@ void BM_EditorPaintMesa(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_EditorFrameHeadless)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditorPaintMesa)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrameHeadless)->ArgName("every_sample")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Process CPU time: Mesa's llvmpipe rasterises on threads of its own.
+BENCHMARK(BM_EditorPaintMesa)
+    ->ArgName("every_sample")
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -2,13 +2,14 @@
 // load it: CLAP's clap.gui driven by the host's timer and fd callbacks, and
 // VST3's IPlugView driven by the frame's run loop. Each test embeds the editor
 // in a parent X window on the process's own Xvfb, reads the picture back from
-// the server, and drags the Gain knob with XTest. Frames run on real time, as
-// in a host, called every 15 ms from the test's loop.
+// the server, drags the Gain knob with XTest, and watches the editor's paints
+// as the server's damage reports. Frames run on real time, as in a host,
+// called every 15 ms from the test's loop.
 // The first CLAP picture is saved as editor_clap_first_frame.png in the build tree.
 #include "clap_test_host.h"
-#include "vst3_test_host.h"
 #include "default_editor_picture.h"
 #include "picture_png.h"
+#include "vst3_test_host.h"
 #include "xvfb_display.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -27,6 +30,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace {
 
@@ -36,10 +40,91 @@ using namespace std::chrono_literals;
 const auto* const XVFB = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 constexpr std::uint32_t GAIN = 3165055;
+constexpr std::uint32_t CLIP_AMOUNT = 858542119;
+constexpr std::uint32_t SOFTNESS = 1319065985;
 constexpr char PLUGIN_ID[] = "com.tarnwick.tarnwick";
 
 constexpr int DRAG_STEP = 8;
 constexpr int DRAG_STEPS = 5;  // 40 px up
+// Where the editor is not: frames then run without input.
+constexpr Point AWAY{400, 500};
+
+// A rectangle [x0, x1) × [y0, y1) of the default picture.
+struct Region {
+    const char* name;
+    int x0, y0, x1, y1;
+};
+constexpr Region SCOPE_AREA{"scope", 10, 41, 250, 141};
+constexpr Region CURVE_AREA{"curve", 116, 235, 196, 315};
+constexpr Region GAIN_AREA{"gain knob", 24, 170, 76, 222};
+constexpr Region CLIP_AMOUNT_AREA{"clip amount knob", 132, 170, 184, 222};
+constexpr Region SOFTNESS_AREA{"softness knob", 24, 249, 76, 301};
+
+int differing_pixels(const Picture& a, const Picture& b, const Region& r) {
+    int count = 0;
+    for (int y = r.y0; y < r.y1; ++y) {
+        for (int x = r.x0; x < r.x1; ++x) count += std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y)) ? 0 : 1;
+    }
+    return count;
+}
+
+// The brightest grey near the point of a knob's track at value `v`: the value
+// arc's colour there when the knob shows v or more, the track's below it.
+int knob_track_brightness(const Picture& picture, Point knob, float v) {
+    const float angle = 2.3561945f + v * 4.712389f;
+    const int x = static_cast<int>(std::floor(static_cast<float>(knob.x) + 24.0f * std::cos(angle)));
+    const int y = static_cast<int>(std::floor(static_cast<float>(knob.y) + 24.0f * std::sin(angle)));
+    int brightest = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) brightest = std::max(brightest, int{picture.at(x + dx, y + dy)[0]});
+    }
+    return brightest;
+}
+constexpr int TRACK_GREY = 60;
+
+// Whether the editor window painted since the last call: every presented
+// picture damages the window on the server.
+class PaintWatch {
+public:
+    PaintWatch(Display* display, Window window) : display_(display) {
+        int error_base = 0;
+        int major = 1;
+        int minor = 1;
+        if (XDamageQueryExtension(display, &event_base_, &error_base) == 0 ||
+            XDamageQueryVersion(display, &major, &minor) == 0) {
+            ADD_FAILURE() << "no DAMAGE extension";
+            return;
+        }
+        damage_ = XDamageCreate(display, window, XDamageReportNonEmpty);
+        XSync(display, False);
+    }
+    ~PaintWatch() {
+        if (damage_ == 0) return;
+        // At once: the server drops the object itself with the window.
+        XDamageDestroy(display_, damage_);
+        XSync(display_, False);
+    }
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+
+    bool painted() {
+        XSync(display_, False);
+        bool damaged = false;
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == event_base_ + XDamageNotify) damaged = true;
+        }
+        if (damaged) XDamageSubtract(display_, damage_, 0, 0);
+        XSync(display_, False);
+        return damaged;
+    }
+
+private:
+    Display* display_;
+    int event_base_ = 0;
+    Damage damage_ = 0;
+};
 
 int mask_shift(unsigned long mask) {
     int shift = 0;
@@ -133,8 +218,9 @@ protected:
         XSync(display_, False);
     }
 
-    // Press on the Gain knob, move up 40 px in steps, release; frames in between.
-    void drag_gain_up() {
+    // Press on the Gain knob, move up 40 px in steps, release; frames in
+    // between. `held` runs after the last step, before the release.
+    void drag_gain_up(const std::function<void()>& held = {}) {
         move_pointer(GAIN_KNOB);
         run_loop(3);
         button(true);
@@ -143,8 +229,40 @@ protected:
             move_pointer({GAIN_KNOB.x, GAIN_KNOB.y - DRAG_STEP * step});
             run_loop(2);
         }
+        if (held) held();
         button(false);
         run_loop(3);
+    }
+
+    // The editor settled with the pointer elsewhere and nothing new to show.
+    Picture settle_away() {
+        move_pointer(AWAY);
+        run_loop(20);
+        return read_editor();
+    }
+
+    // After `change` from the host's side and two frames, each region shows
+    // something else and nothing else changed.
+    void expect_two_frames_show(const std::function<void()>& change, std::initializer_list<Region> changed) {
+        const Picture before = settle_away();
+        change();
+        run_loop(2);
+        const Picture after = read_editor();
+        for (const Region& region : changed) EXPECT_GT(differing_pixels(before, after, region), 20) << region.name;
+        const int everywhere = differing_pixels(before, after, {"window", 0, 0, 260, 360});
+        int expected = 0;
+        for (const Region& region : changed) expected += differing_pixels(before, after, region);
+        EXPECT_EQ(everywhere, expected) << "pixels changed outside the regions that show the change";
+    }
+
+    // With the pointer away and nothing new, no paint for a second.
+    void expect_idle_second() {
+        settle_away();
+        PaintWatch watch(display_, children().at(0));
+        run_loop(3);
+        (void)watch.painted();  // forget what the settling left, if anything
+        run_loop(67);
+        EXPECT_FALSE(watch.painted()) << "painted with nothing new to show";
     }
 
     static bool readable(int fd) {
@@ -181,7 +299,8 @@ protected:
         ASSERT_TRUE(plugin_->init(plugin_));
         gui_ = static_cast<const clap_plugin_gui*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
         timer_ = static_cast<const clap_plugin_timer_support*>(plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT));
-        fd_ = static_cast<const clap_plugin_posix_fd_support*>(plugin_->get_extension(plugin_, CLAP_EXT_POSIX_FD_SUPPORT));
+        fd_ = static_cast<const clap_plugin_posix_fd_support*>(
+            plugin_->get_extension(plugin_, CLAP_EXT_POSIX_FD_SUPPORT));
         params_ = static_cast<const clap_plugin_params*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
         ASSERT_NE(gui_, nullptr);
         ASSERT_NE(timer_, nullptr);
@@ -189,7 +308,10 @@ protected:
         ASSERT_NE(params_, nullptr);
     }
     void TearDown() override {
-        if (plugin_) plugin_->destroy(plugin_);
+        if (plugin_) {
+            if (activated_) plugin_->deactivate(plugin_);
+            plugin_->destroy(plugin_);
+        }
         ParentWindowFixture::TearDown();
     }
 
@@ -220,6 +342,36 @@ protected:
         return value;
     }
 
+    // A value from the host's side, as a flush outside processing brings it.
+    void host_sets(clap_id id, double value) {
+        InputEvents events;
+        events.param_value(0, id, value);
+        OutputEvents out;
+        params_->flush(plugin_, events.list(), out.list());
+    }
+
+    // One block of a loud sine on the audio thread.
+    void process_audio() {
+        if (!activated_) {
+            ASSERT_TRUE(plugin_->activate(plugin_, 48000.0, 1, 4096));
+            activated_ = true;
+        }
+        std::thread audio([&] {
+            ASSERT_TRUE(plugin_->start_processing(plugin_));
+            StereoBuffers block(4096, 0.0f);
+            for (std::size_t i = 0; i < block.in_left.size(); ++i) {
+                block.in_left[i] = block.in_right[i] = 1.5f * std::sin(static_cast<float>(i) * 0.02f);
+            }
+            InputEvents none;
+            OutputEvents out;
+            block.process.in_events = none.list();
+            block.process.out_events = out.list();
+            EXPECT_NE(plugin_->process(plugin_, &block.process), CLAP_PROCESS_ERROR);
+            plugin_->stop_processing(plugin_);
+        });
+        audio.join();
+    }
+
     TestHost host_;
     const clap_plugin* plugin_ = nullptr;
     const clap_plugin_gui* gui_ = nullptr;
@@ -227,6 +379,7 @@ protected:
     const clap_plugin_posix_fd_support* fd_ = nullptr;
     const clap_plugin_params* params_ = nullptr;
     bool flush_each_iteration_ = false;
+    bool activated_ = false;
     OutputEvents flushed_;
 };
 
@@ -289,10 +442,18 @@ TEST_F(ClapEditor, PaintsInTheParentAndADragReachesTheHostAtTheFlush) {
     EXPECT_EQ(width, 260u);
     EXPECT_EQ(height, 360u);
 
+    // The host neither flushes nor processes: the knob shows the drag while it
+    // lasts and the parameter's own value again after the release.
     const double before = gain();
-    drag_gain_up();
+    EXPECT_LT(knob_track_brightness(read_editor(), GAIN_KNOB, 0.62f), TRACK_GREY + 20);
+    drag_gain_up([&] {
+        EXPECT_EQ(gain(), before);
+        EXPECT_GT(knob_track_brightness(read_editor(), GAIN_KNOB, 0.62f), 200) << "the knob did not follow the drag";
+    });
     EXPECT_GT(host_.flush_requests.load(), 0);
     EXPECT_EQ(gain(), before) << "applied before the host's flush";
+    EXPECT_LT(knob_track_brightness(read_editor(), GAIN_KNOB, 0.62f), TRACK_GREY + 20)
+        << "after the release the knob still shows a value the parameter never took";
 
     OutputEvents out;
     params_->flush(plugin_, nullptr, out.list());
@@ -310,6 +471,31 @@ TEST_F(ClapEditor, PaintsInTheParentAndADragReachesTheHostAtTheFlush) {
     const double last_value = out.events[out.events.size() - 2].value;
     EXPECT_EQ(gain(), last_value);
     EXPECT_GT(gain(), before) << "the drag left the gain where it was";
+    run_loop(2);
+    EXPECT_GT(knob_track_brightness(read_editor(), GAIN_KNOB, 0.62f), 150) << "the flushed value is not shown";
+    gui_->destroy(plugin_);
+}
+
+TEST_F(ClapEditor, ShowsNewAudioAndHostChangesWithinTwoFramesAndIdlesOtherwise) {
+    ASSERT_TRUE(open());
+    expect_idle_second();
+    {
+        SCOPED_TRACE("audio");
+        expect_two_frames_show([&] { process_audio(); }, {SCOPE_AREA});
+    }
+    struct Case {
+        clap_id id;
+        double value;
+        std::initializer_list<Region> shown;
+    };
+    const Case cases[] = {{GAIN, 0.8, {GAIN_AREA}},
+                          {SOFTNESS, 0.0, {SOFTNESS_AREA, CURVE_AREA}},
+                          {CLIP_AMOUNT, 0.6, {CLIP_AMOUNT_AREA, SCOPE_AREA}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        expect_two_frames_show([&] { host_sets(c.id, c.value); }, c.shown);
+    }
+    expect_idle_second();
     gui_->destroy(plugin_);
 }
 
@@ -436,6 +622,29 @@ protected:
                                kPlatformTypeX11EmbedWindowID);
     }
 
+    // One block of a loud sine on the audio thread, processing switched on
+    // only around it.
+    void process_audio() {
+        void* obj = nullptr;
+        ASSERT_EQ(component_->queryInterface(IAudioProcessor::iid, &obj), kResultOk);
+        auto* processor = static_cast<IAudioProcessor*>(obj);
+        ProcessSetup setup = realtime_setup(4096);
+        EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
+        EXPECT_EQ(component_->setActive(1), kResultOk);
+        std::thread audio([&] {
+            EXPECT_EQ(processor->setProcessing(1), kResultOk);
+            StereoBlock block(4096, 0.0f);
+            for (std::size_t i = 0; i < block.in_left.size(); ++i) {
+                block.in_left[i] = block.in_right[i] = 1.5f * std::sin(static_cast<float>(i) * 0.02f);
+            }
+            EXPECT_EQ(processor->process(block.data), kResultOk);
+            EXPECT_EQ(processor->setProcessing(0), kResultOk);
+        });
+        audio.join();
+        EXPECT_EQ(component_->setActive(0), kResultOk);
+        processor->release();
+    }
+
     HostContext context_;
     ComponentHandler handler_;
     PlugFrame frame_;
@@ -504,6 +713,32 @@ TEST_F(Vst3Editor, AttachesPaintsTakesADragAndDetaches) {
     EXPECT_EQ(view_->release(), 0u);
     view_ = nullptr;
     EXPECT_EQ(frame_.refs(), 1u);
+}
+
+TEST_F(Vst3Editor, ShowsNewAudioAndHostChangesWithinTwoFramesAndIdlesOtherwise) {
+    view_ = controller_->createView(ViewType::kEditor);
+    ASSERT_NE(view_, nullptr);
+    ASSERT_EQ(view_->setFrame(&frame_), kResultOk);
+    ASSERT_EQ(attach(), kResultOk);
+    expect_idle_second();
+    {
+        SCOPED_TRACE("audio");
+        expect_two_frames_show([&] { process_audio(); }, {SCOPE_AREA});
+    }
+    struct Case {
+        ParamID id;
+        ParamValue value;
+        std::initializer_list<Region> shown;
+    };
+    const Case cases[] = {{GAIN, 0.8, {GAIN_AREA}},
+                          {SOFTNESS, 0.0, {SOFTNESS_AREA, CURVE_AREA}},
+                          {CLIP_AMOUNT, 0.6, {CLIP_AMOUNT_AREA, SCOPE_AREA}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        expect_two_frames_show([&] { EXPECT_EQ(controller_->setParamNormalized(c.id, c.value), kResultOk); }, c.shown);
+    }
+    expect_idle_second();
+    EXPECT_EQ(view_->removed(), kResultOk);
 }
 
 TEST_F(Vst3Editor, AStateLoadWhileAttachedResizesTheFrame) {

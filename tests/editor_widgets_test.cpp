@@ -14,6 +14,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -107,8 +108,9 @@ TEST(ScopeView, WithoutTwoSamplesPaintsOnlyBackgroundAndLines) {
     }
 }
 
+// Up to one sample per pixel column (240 at one pixel per point), every sample.
 TEST(ScopeView, MeshHasOneUnsharedQuadPerNeighbourPair) {
-    for (const std::size_t n : {std::size_t{2}, std::size_t{3}, std::size_t{100}, SCOPE_HISTORY_LENGTH}) {
+    for (const std::size_t n : {std::size_t{2}, std::size_t{3}, std::size_t{100}, std::size_t{240}}) {
         SCOPED_TRACE(n);
         Ui ui;
         std::vector<ScopeSample> history(n);
@@ -141,6 +143,92 @@ TEST(ScopeView, MeshHasOneUnsharedQuadPerNeighbourPair) {
         EXPECT_NEAR(output.width, 1.5f, WIDTH_TOLERANCE);
         EXPECT_NEAR(output.points.back().x, 240.0f, NEAR);
         EXPECT_NEAR(output.points.back().y, scope_y(history.back().output, 0.0f, 100.0f), NEAR);
+    }
+}
+
+// More samples than pixel columns: one shading quad and one span per trace in
+// each column. Each span covers every height its trace reaches in the column
+// (a one-sample peak included), reaching no further than the samples within
+// half a stroke of it and the stroke itself; the shading holds the gap between
+// the traces at the column's centre.
+TEST(ScopeView, ManySamplesDrawOneSpanPerPixelColumnKeepingEveryPeak) {
+    struct Case {
+        float pixels_per_point;
+        std::size_t n;
+    };
+    for (const Case c : {Case{1.0f, 241}, Case{1.0f, SCOPE_HISTORY_LENGTH}, Case{1.5f, SCOPE_HISTORY_LENGTH}}) {
+        SCOPED_TRACE(testing::Message() << c.pixels_per_point << " px/pt, " << c.n << " samples");
+        Ui ui;
+        Ui::io().DisplayFramebufferScale = ImVec2(c.pixels_per_point, c.pixels_per_point);
+        std::vector<ScopeSample> history(c.n);
+        for (std::size_t i = 0; i < c.n; ++i) {
+            const float input = std::sin(static_cast<float>(i) * 0.05f) * 1.5f;
+            history[i] = {input, std::clamp(input, -0.5f, 0.5f)};
+        }
+        history[c.n / 3] = {1.05f, 0.5f};  // a one-sample peak
+        const Painted painted = paint_scope(ui, history, 0.5f);
+        const auto columns = static_cast<std::size_t>(240.0f * c.pixels_per_point);
+        const auto shading = painted.runs_of(CLIP_SHADING);
+        ASSERT_EQ(shading.size(), 1u);
+        ASSERT_EQ(shading[0].positions.size(), 4 * columns);
+        const auto guides = painted.runs_of(WIDGET_FILL);
+        const auto outputs = painted.runs_of(ACCENT);
+        ASSERT_EQ(guides.size(), 2u);
+        ASSERT_EQ(outputs.size(), 1u);
+        const struct {
+            const std::vector<ImVec2>& spans;
+            float ScopeSample::*value;
+            float stroke;
+        } traces[] = {{guides[1].positions, &ScopeSample::input, 1.0f},
+                      {outputs[0].positions, &ScopeSample::output, 1.5f}};
+        const float dx = 240.0f / static_cast<float>(c.n - 1);
+        for (const auto& trace : traces) {
+            ASSERT_EQ(trace.spans.size(), 4 * columns);
+            for (std::size_t k = 0; k < columns; ++k) {
+                const Box span = bounds({trace.spans.begin() + static_cast<std::ptrdiff_t>(4 * k),
+                                         trace.spans.begin() + static_cast<std::ptrdiff_t>(4 * k + 4)});
+                EXPECT_NEAR(span.max.x - span.min.x, 1.0f / c.pixels_per_point, 1e-4f);
+                // Within the heights of the samples that bracket the column or
+                // lie within half a stroke of its centre.
+                const float centre = (span.min.x + span.max.x) * 0.5f;
+                const float reach_left = std::min(span.min.x, centre - trace.stroke * 0.5f);
+                const float reach_right = std::max(span.max.x, centre + trace.stroke * 0.5f);
+                float high = FLT_MAX;
+                float low = -FLT_MAX;
+                for (std::size_t i = 0; i < c.n; ++i) {
+                    const float x = static_cast<float>(i) * dx;
+                    if (x <= reach_left - dx || x >= reach_right + dx) continue;
+                    const float y = scope_y(history[i].*trace.value, 0.0f, 100.0f);
+                    high = std::min(high, y);
+                    low = std::max(low, y);
+                    if (x < span.min.x || x > span.max.x) continue;
+                    ASSERT_LE(span.min.y, y - trace.stroke * 0.5f + NEAR) << k;
+                    ASSERT_GE(span.max.y, y + trace.stroke * 0.5f - NEAR) << k;
+                }
+                EXPECT_GE(span.min.y, high - trace.stroke * 0.5f - NEAR) << k;
+                EXPECT_LE(span.max.y, low + trace.stroke * 0.5f + NEAR) << k;
+            }
+        }
+        const Box peak_column = [&] {
+            const float x = static_cast<float>(c.n / 3) * dx;
+            const auto column = std::min(static_cast<std::size_t>(x * c.pixels_per_point), columns - 1);
+            return bounds({guides[1].positions.begin() + static_cast<std::ptrdiff_t>(4 * column),
+                           guides[1].positions.begin() + static_cast<std::ptrdiff_t>(4 * column + 4)});
+        }();
+        EXPECT_NEAR(peak_column.min.y, scope_y(1.05f, 0.0f, 100.0f) - 0.5f, NEAR) << "the peak is lost";
+        for (std::size_t k = 0; k < columns; k += 17) {
+            const float centre = (static_cast<float>(k) + 0.5f) / c.pixels_per_point;
+            const float f = centre / dx;
+            const auto i = static_cast<std::size_t>(f);
+            const float t = f - static_cast<float>(i);
+            const auto at = [&](float ScopeSample::*value) {
+                const float a = scope_y(history[i].*value, 0.0f, 100.0f);
+                return a + (scope_y(history[i + 1].*value, 0.0f, 100.0f) - a) * t;
+            };
+            const auto& v = shading[0].positions;
+            EXPECT_NEAR(v[4 * k].y, at(&ScopeSample::input), 1e-3f) << k;
+            EXPECT_NEAR(v[4 * k + 3].y, at(&ScopeSample::output), 1e-3f) << k;
+        }
     }
 }
 

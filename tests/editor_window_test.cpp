@@ -9,9 +9,10 @@
 #include "editor/editor_window.h"
 #include "editor/clipper_editor.h"
 #include "editor/editor_frame.h"
+#include "editor/scope_view.h"
+#include "gl_read_back.h"
 #include "log/logging.h"
 #include "lib/clipper_plugin.h"
-#include "gl_read_back.h"
 #include "picture_png.h"
 #include "xvfb_display.h"
 
@@ -24,8 +25,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -394,6 +397,115 @@ TEST_F(EditorWindowTest, DraggingAKnobReachesTheSinkAsOneGesture) {
     EXPECT_EQ(sink_.events.front(), "begin Gain");
     EXPECT_EQ(sink_.events.back(), "end Gain");
     for (std::size_t i = 1; i + 1 < sink_.events.size(); ++i) EXPECT_EQ(sink_.events[i], "set Gain");
+}
+
+// Fills the history with a loud, clipped signal of several tones and a
+// one-sample spike: more samples than the scope has pixel columns.
+void feed_full_history(ClipperPlugin& plugin) {
+    ASSERT_TRUE(plugin.initialize(48000.0f, 1, 8192));
+    std::vector<float> block(SCOPE_HISTORY_LENGTH);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const auto t = static_cast<float>(i);
+        block[i] = 1.2f * std::sin(t * 0.011f) + 0.3f * std::sin(t * 0.23f) + 0.05f * std::sin(t * 1.7f);
+    }
+    block[5000] = -1.08f;
+    float* channels[] = {block.data()};
+    plugin.process(channels, 1, static_cast<std::uint32_t>(block.size()));
+}
+
+// The scope's area, in pixels at `scale` pixels per point.
+struct ScopeArea {
+    int x0, y0, x1, y1;
+};
+ScopeArea scope_area(float scale) {
+    const auto px = [scale](float points) { return static_cast<int>(std::lround(points * scale)); };
+    return {px(10.0f), px(41.0f), px(250.0f), px(141.0f)};
+}
+
+// The scope drawn per pixel column against every sample drawn, at one and at
+// one and a half pixels per point: the same picture to the eye. Both pictures
+// and their difference are saved as scope_columns_*.png in the build tree.
+TEST_F(EditorWindowTest, ScopeByColumnLooksLikeEverySampleDrawn) {
+    feed_full_history(plugin_);
+    for (const float scale : {1.0f, 1.5f}) {
+        SCOPED_TRACE(scale);
+        ASSERT_TRUE(editor_->set_scale_factor(scale));
+        const auto picture = [&](bool every_sample) {
+            draw_every_scope_sample_for_test(every_sample);
+            EditorWindowHandle handle = open();
+            std::optional<Picture> last;
+            handle.set_paint_observer([&](PixelSize size) { last = read_back(size); });
+            settle(handle);
+            draw_every_scope_sample_for_test(false);
+            return last.value_or(Picture{});
+        };
+        const Picture columns = picture(false);
+        const Picture reference = picture(true);
+        ASSERT_EQ(editor_->copy_history().size(), SCOPE_HISTORY_LENGTH);
+        ASSERT_EQ(columns.width, reference.width);
+        ASSERT_GT(columns.width, 0);
+        Picture difference = columns;
+        const ScopeArea area = scope_area(scale);
+        long total = 0;
+        int far = 0;
+        for (int y = 0; y < columns.height; ++y) {
+            for (int x = 0; x < columns.width; ++x) {
+                int worst = 0;
+                for (int channel = 0; channel < 3; ++channel) {
+                    worst =
+                        std::max(worst, std::abs(int{columns.at(x, y)[channel]} - int{reference.at(x, y)[channel]}));
+                }
+                auto* d = const_cast<std::uint8_t*>(difference.at(x, y));
+                d[0] = d[1] = d[2] = static_cast<std::uint8_t>(std::min(255, worst * 4));
+                const bool inside = x >= area.x0 && x < area.x1 && y >= area.y0 && y < area.y1;
+                if (!inside) {
+                    ASSERT_EQ(worst, 0) << "outside the scope at " << x << "," << y;
+                    continue;
+                }
+                total += worst;
+                far += worst > 40 ? 1 : 0;
+            }
+        }
+        const std::string name = scale == 1.0f ? "1x" : "1.5x";
+        const fs::path dir(TARNWICK_TEST_OUTPUT_DIR);
+        EXPECT_TRUE(write_png(columns, dir / ("scope_columns_" + name + ".png")));
+        EXPECT_TRUE(write_png(reference, dir / ("scope_columns_" + name + "_every_sample.png")));
+        EXPECT_TRUE(write_png(difference, dir / ("scope_columns_" + name + "_difference.png")));
+        const int pixels = (area.x1 - area.x0) * (area.y1 - area.y0);
+        std::printf("scale %.1f: mean difference %.2f, %d of %d pixels differ by more than 40\n", scale,
+                    static_cast<double>(total) / pixels, far, pixels);
+        // The differences are the traces' edges, a pixel's worth of shade.
+        EXPECT_LT(static_cast<double>(total) / pixels, 8.0);
+        EXPECT_LT(far, pixels / 10);
+        // The output trace spans the same heights column by column. The
+        // polyline through every sample adds miter spikes of a few pixels at
+        // its sharp turns, which the spans do not copy: most columns agree
+        // within 3 pixels (at 1.5 pixels per point about three in four).
+        const auto accent = [](const Picture& p, int x, int y) {
+            const auto* c = p.at(x, y);
+            return c[2] > 90 && c[2] > c[0] + 60;
+        };
+        int agreeing = 0;
+        int traced = 0;
+        for (int x = area.x0 + 1; x < area.x1 - 1; ++x) {
+            std::optional<int> top[2];
+            std::optional<int> bottom[2];
+            for (int y = area.y0; y < area.y1; ++y) {
+                for (int k = 0; k < 2; ++k) {
+                    if (!accent(k == 0 ? columns : reference, x, y)) continue;
+                    if (!top[k]) top[k] = y;
+                    bottom[k] = y;
+                }
+            }
+            ASSERT_EQ(top[0].has_value(), top[1].has_value()) << x;
+            if (!top[0]) continue;
+            ++traced;
+            agreeing += std::abs(*top[0] - *top[1]) <= 3 && std::abs(*bottom[0] - *bottom[1]) <= 3 ? 1 : 0;
+        }
+        std::printf("scale %.1f: %d of %d columns span the same heights within 3 pixels\n", scale, agreeing, traced);
+        EXPECT_GT(traced, area.x1 - area.x0 - 4);
+        EXPECT_GE(agreeing * 3, traced * 2);
+    }
 }
 
 TEST_F(EditorWindowTest, WithoutAContextTheFailureIsLoggedAndNothingOpens) {

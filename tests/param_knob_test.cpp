@@ -235,6 +235,23 @@ TEST_F(KnobTest, ADragRunsOnFromTheValueItSentLast) {
     }
 }
 
+// A host that takes the values only at a flush that never comes: the knob
+// shows what it sent while the drag lasts, then the parameter's value again.
+TEST_F(KnobTest, ADragShowsTheValueItSentUntilTheRelease) {
+    const auto pointer_end = [&] {
+        const auto foreground = paint(params.gain).runs().back();
+        return stroke(foreground, 4 * 48, 1).points.back();
+    };
+    start_drag();
+    move_to(at(0.0f, -33.0f));  // 40 points up from the drag's start: 0.5 → 0.7 sent
+    ASSERT_FLOAT_EQ(sink.last_value(), 0.665f);
+    EXPECT_EQ(params.gain.unmodulated_normalized(), 0.5f);
+    expect_near(pointer_end(), knob_pointer_end(KNOB_CENTRE, 24.0f, 0.665f));
+    Ui::io().MouseDown[0] = false;
+    expect_near(pointer_end(), knob_pointer_end(KNOB_CENTRE, 24.0f, 0.5f));
+    EXPECT_EQ(sink.kinds().back(), 'e');
+}
+
 TEST_F(KnobTest, AnyButtonDrags) {
     for (const int index : {0, 1, 2}) {
         SCOPED_TRACE(index);

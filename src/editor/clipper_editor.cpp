@@ -54,9 +54,9 @@ public:
     [[nodiscard]] EditorFrame& frame() noexcept { return *frame_; }
 
 private:
-    void update(const RootArea& root) override {
+    bool update(const RootArea& root) override {
         const auto lock = editor_->lock_history();
-        editor_->editor_update(root, sink_, editor_->history_locked());
+        return editor_->editor_update(root, sink_, editor_->history_locked());
     }
 
     std::shared_ptr<ClipperEditor> editor_;
@@ -152,14 +152,28 @@ bool ClipperEditor::set_scale_factor(float factor) noexcept {
     return true;
 }
 
-void ClipperEditor::editor_update(const RootArea& root, GestureSink& sink, ScopeHistory& history) {
-    scope_reader_->drain_into(history);
+ClipperEditor::ShownValues ClipperEditor::shown_values() const noexcept {
+    const ClipperParams& p = *params_;
+    return {
+        {p.gain.unmodulated_normalized(), p.clip_amount.unmodulated_normalized(), p.softness.unmodulated_normalized()},
+        {p.gain.normalized(), p.clip_amount.normalized(), p.softness.normalized()}};
+}
+
+bool ClipperEditor::editor_update(const RootArea& root, GestureSink& sink, ScopeHistory& history) {
+    const std::size_t drained = scope_reader_->drain_into(history);
+    const bool history_changed = appending_changes_history(history, drained);
     trim_history(history);
+    // Read before the layout, so an edit that a knob applies during it counts
+    // at the next update: at worst one more paint of the same picture.
+    const ShownValues shown = shown_values();
+    const bool values_changed = shown != shown_;
+    shown_ = shown;
     // The effective values (host modulation included), not the smoothed ones.
     const float clip_threshold = db_to_gain(params_->clip_amount.plain());
     const float softness = params_->softness.plain();
     const EditorKnobParams knobs{params_->gain, params_->clip_amount, params_->softness};
     editor_layout(root.min, root.max, history, clip_threshold, softness, knobs, sink);
+    return history_changed || values_changed;
 }
 
 ScopeHistory ClipperEditor::copy_history() {

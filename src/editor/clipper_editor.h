@@ -16,6 +16,7 @@
 #include "scope/scope_history.h"
 #include "scope/scope_reader.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,7 +90,9 @@ public:
 
     // The per-frame update: drains the scope into `history`, trims it, reads
     // the clip threshold and softness once, and lays out the window in `root`.
-    void editor_update(const RootArea& root, GestureSink& sink, ScopeHistory& history);
+    // Returns whether what it draws differs from the previous update: the
+    // history changed, or a parameter's value or modulation did.
+    bool editor_update(const RootArea& root, GestureSink& sink, ScopeHistory& history);
 
     // The frame's exclusive access to the history.
     [[nodiscard]] std::unique_lock<std::mutex> lock_history() { return std::unique_lock(history_mutex_); }
@@ -101,9 +104,20 @@ public:
     [[nodiscard]] const std::shared_ptr<EditorState>& editor_state() const noexcept { return state_; }
 
 private:
+    // The parameter values a picture depends on: each knob draws the
+    // unmodulated value and writes the effective one; the displays draw the
+    // effective clip amount and softness.
+    struct ShownValues {
+        std::array<float, 3> unmodulated{};
+        std::array<float, 3> effective{};
+        bool operator==(const ShownValues&) const = default;
+    };
+    [[nodiscard]] ShownValues shown_values() const noexcept;
+
     std::shared_ptr<ClipperParams> params_;
     std::shared_ptr<ScopeReader> scope_reader_;
     std::shared_ptr<EditorState> state_;
     std::mutex history_mutex_;
     ScopeHistory history_;
+    ShownValues shown_;  // as the previous update read them; GUI thread only
 };

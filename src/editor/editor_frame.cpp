@@ -241,19 +241,23 @@ void EditorFrame::run(EditorClock::time_point now, FrameContent& content) {
                                             ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse;
     ImGui::Begin("##tarnwick-root", nullptr, ROOT_FLAGS);
     ImGui::PopStyleVar(3);
-    content.update(RootArea{ImVec2(0.0f, 0.0f), io.DisplaySize});
+    content_unpainted_ = content.update(RootArea{ImVec2(0.0f, 0.0f), io.DisplaySize}) || content_unpainted_;
     ImGui::End();
     ImGui::Render();
 
     window_.set_cursor(io.MouseDrawCursor ? ImGuiMouseCursor_None : ImGui::GetMouseCursor());
 
-    // ImGui shows some reactions to input, and a new tooltip, one frame late.
-    const bool picture_changed = input_now || changes_next_frame_;
+    // ImGui shows some reactions to input, and a new tooltip, one frame late;
+    // the content draws its new data in the pass that notices it.
+    const bool picture_changed = input_now || changes_next_frame_ || content_unpainted_;
     changes_next_frame_ = input_now || toolkit_settling();
     const RepaintDecision decision = decide_repaint(schedule_, now, toolkit_repaint_request(picture_changed));
     schedule_ = decision.schedule;
     ++stats_.frames;
-    if (decision.paint && current) paint(size);
+    if (decision.paint && current) {
+        paint(size);
+        content_unpainted_ = false;
+    }
     if (current) window_.release_current();
 }
 

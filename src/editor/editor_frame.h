@@ -23,10 +23,11 @@ struct RootArea {
     ImVec2 max;
 };
 
-// What the pass draws; called once per frame inside the root window.
+// What the pass draws; called once per frame inside the root window. Returns
+// whether what it draws differs from the previous call (new data, not input).
 class FrameContent {
 public:
-    virtual void update(const RootArea& root) = 0;
+    virtual bool update(const RootArea& root) = 0;
 
 protected:
     ~FrameContent() = default;
@@ -51,9 +52,9 @@ struct RepaintDecision {
 
 // ImGui 1.86 has no repaint requests of its own; these derive one from its
 // state after a pass. A changed picture (input now or in the previous frame,
-// or a window that was still settling) or a held item ask for a paint now; a
-// hover whose tooltip is not yet due, or a press not yet a drag, ask for one
-// when that time comes.
+// a window that was still settling, or content not painted since it changed)
+// or a held item ask for a paint now; a hover whose tooltip is not yet due, or
+// a press not yet a drag, ask for one when that time comes.
 [[nodiscard]] RepaintRequest toolkit_repaint_request(bool picture_changed);
 // Whether the next frame will look different without input: a new window
 // (a tooltip) is hidden in its first frame while it sizes itself.
@@ -103,6 +104,7 @@ private:
     std::optional<EditorClock::time_point> last_frame_;
     std::optional<EditorClock::time_point> schedule_;
     bool changes_next_frame_ = true;  // the first frame paints
+    bool content_unpainted_ = false;  // the content changed since the last paint
     float font_pixels_per_point_ = 0.0f;
     Stats stats_;
     std::function<void(PixelSize)> paint_observer_;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -102,6 +103,9 @@ bool param_knob(const FloatParameter& param, GestureSink& sink, float diameter) 
     bool held = false;
     const bool clicked = ImGui::ButtonBehavior(rect, id, &hovered, &held, BUTTONS);
     bool sent = false;
+    // While a drag goes on, the knob shows the value it sent last: a host may
+    // take it only at its next flush or process call, perhaps never.
+    std::optional<float> dragged;
 
     if (held && g.ActiveIdSource == ImGuiInputSource_Mouse && drag_recognised(io, g.ActiveIdMouseButton)) {
         const bool first_frame = !g.ActiveIdHasBeenEditedBefore;
@@ -112,10 +116,11 @@ bool param_knob(const FloatParameter& param, GestureSink& sink, float diameter) 
         // apply the values only at its next flush, and starting again from the
         // old value every frame would lose the drag.
         ImGuiStorage& storage = *ImGui::GetStateStorage();
-        const float base = first_frame ? param.unmodulated_normalized()
-                                       : storage.GetFloat(id, param.unmodulated_normalized());
+        const float base =
+            first_frame ? param.unmodulated_normalized() : storage.GetFloat(id, param.unmodulated_normalized());
         const float value = std::clamp(base - io.MouseDelta.y * factor, 0.0f, 1.0f);
         storage.SetFloat(id, value);
+        dragged = value;
         sink.set_normalized(param, value);
         ImGui::MarkItemEdited(id);
         sent = true;
@@ -137,12 +142,14 @@ bool param_knob(const FloatParameter& param, GestureSink& sink, float diameter) 
         const bool keyboard_focus = g.NavId == id && !g.NavDisableHighlight;
         const ImU32 foreground = foreground_colour(held || clicked || keyboard_focus, hovered);
         const ImVec2 centre((rect.Min.x + rect.Max.x) * 0.5f, (rect.Min.y + rect.Max.y) * 0.5f);
-        draw(*window->DrawList, centre, diameter * 0.5f, param.unmodulated_normalized(), foreground);
+        draw(*window->DrawList, centre, diameter * 0.5f, dragged.value_or(param.unmodulated_normalized()), foreground);
     }
 
     IMGUI_TEST_ENGINE_ITEM_INFO(id, std::string(name).c_str(), g.LastItemData.StatusFlags);
 
-    const std::string value_text = param.value_text(param.normalized(), true);
+    // The effective value: the unmodulated one moved by the host's modulation.
+    const float shown = dragged ? std::clamp(*dragged + param.modulation_offset(), 0.0f, 1.0f) : param.normalized();
+    const std::string value_text = param.value_text(shown, true);
     if (ImGui::IsItemHovered() && !held && g.HoveredIdNotActiveTimer >= TOOLTIP_DELAY_SECONDS) {
         ImGui::BeginTooltip();
         ImGui::TextUnformatted(value_text.c_str());

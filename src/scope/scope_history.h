@@ -13,3 +13,8 @@ using ScopeHistory = std::vector<ScopeSample>;
 
 // Keeps the newest SCOPE_HISTORY_LENGTH samples, in order.
 void trim_history(ScopeHistory& history) noexcept;
+
+// Whether the newest `appended` samples of `history`, not yet trimmed, change
+// what trimming keeps: a history that was full and slides over a stretch that
+// repeats with that period (silence, for one) keeps the same sequence.
+[[nodiscard]] bool appending_changes_history(const ScopeHistory& history, std::size_t appended) noexcept;

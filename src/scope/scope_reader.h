@@ -6,17 +6,21 @@
 #include "scope/scope_history.h"
 #include "scope/scope_ring.h"
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 class ScopeReader {
 public:
+    static constexpr std::size_t DRAIN_RUN = 4096;
+
     explicit ScopeReader(ScopeConsumer consumer) noexcept : consumer_(std::move(consumer)) {}
 
-    // Appends every available sample to `history`, publishing each pop at once
-    // so the producer regains space during a long drain. GUI thread only.
-    void drain_into(ScopeHistory& history);
+    // Appends every available sample to `history` and returns how many. Pops
+    // in runs of DRAIN_RUN, each published at once, so the producer regains
+    // space during a long drain. GUI thread only.
+    std::size_t drain_into(ScopeHistory& history);
 
 private:
     std::mutex mutex_;

@@ -10,6 +10,7 @@
 // empty (consumer). Neither side ever blocks, allocates or overwrites.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -131,6 +132,28 @@ public:
         ring.read_index.store(next, std::memory_order_release);
         read_index_ = next;
         return sample;
+    }
+
+    // Copies up to `count` of the oldest samples to `out`, oldest first, and
+    // publishes the read index once for all of them. Returns how many.
+    [[nodiscard]] std::size_t pop_into(ScopeSample* out, std::size_t count) noexcept {
+        ScopeRing& ring = *ring_;
+        std::size_t read = read_index_;
+        if (ring.stored(read, cached_write_index_) < count) {
+            cached_write_index_ = ring.write_index.load(std::memory_order_acquire);
+        }
+        count = std::min(count, ring.stored(read, cached_write_index_));
+        for (std::size_t copied = 0; copied < count;) {
+            const std::size_t slot = ring.slot(read);
+            const std::size_t run = std::min(count - copied, ring.capacity - slot);  // up to the storage's end
+            std::copy_n(ring.storage + slot, run, out + copied);
+            copied += run;
+            read += run;
+            if (read == 2 * ring.capacity) read = 0;
+        }
+        ring.read_index.store(read, std::memory_order_release);
+        read_index_ = read;
+        return count;
     }
 
 private:
