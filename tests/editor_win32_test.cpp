@@ -20,10 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <thread>
 
 extern "C" vst3::IPluginFactory* PLUGIN_API GetPluginFactory();
 
@@ -216,6 +219,90 @@ TEST_F(ClapEditorWin32, PaintsInTheParentTakesADragAndCloses) {
     EXPECT_EQ(GetWindow(parent_, GW_CHILD), nullptr);
 }
 
+// Pictures as the window paints them, and its frames, counted from here on.
+class PaintLog {
+public:
+    explicit PaintLog(EditorWindowHandle& handle) : handle_(handle) {
+        handle_.set_paint_observer([this](PixelSize size) { last = read_back(size); });
+    }
+    ~PaintLog() { handle_.set_paint_observer(nullptr); }
+    PaintLog(const PaintLog&) = delete;
+    PaintLog& operator=(const PaintLog&) = delete;
+
+    std::optional<Picture> last;
+
+private:
+    EditorWindowHandle& handle_;
+};
+
+int differing_pixels(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) count += std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y)) ? 0 : 1;
+    }
+    return count;
+}
+
+// With the pointer outside: no paint for a second while nothing is new, and
+// new audio or a value from the host painted within two frames.
+TEST_F(ClapEditorWin32, ShowsNewAudioAndHostChangesWithinTwoFramesAndIdlesOtherwise) {
+    ASSERT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_WIN32, false));
+    clap_window window{};
+    window.api = CLAP_WINDOW_API_WIN32;
+    window.win32 = parent_;
+    ASSERT_TRUE(gui_->set_parent(plugin_, &window));
+    EditorWindowHandle& handle = ClapPlugin::from(plugin_)->gui().window();
+    PaintLog log(handle);
+    ASSERT_TRUE(pump_until([&] { return log.last.has_value(); }, FIRST_PAINT_TIMEOUT));
+    pump_for(300ms);
+    const auto frames_after = [&](std::uint64_t count) {
+        const std::uint64_t start = handle.frame_count();
+        return pump_until([&] { return handle.frame_count() >= start + count; }, 5s);
+    };
+    std::uint64_t paints = handle.paint_count();
+    ASSERT_TRUE(frames_after(67));
+    EXPECT_EQ(handle.paint_count(), paints) << "painted with nothing new to show";
+
+    Picture before = *log.last;
+    ASSERT_TRUE(plugin_->activate(plugin_, 48000.0, 1, 4096));
+    std::thread audio([&] {
+        ASSERT_TRUE(plugin_->start_processing(plugin_));
+        StereoBuffers block(4096, 0.0f);
+        for (std::size_t i = 0; i < block.in_left.size(); ++i) {
+            block.in_left[i] = block.in_right[i] = 1.5f * std::sin(static_cast<float>(i) * 0.02f);
+        }
+        InputEvents none;
+        OutputEvents out;
+        block.process.in_events = none.list();
+        block.process.out_events = out.list();
+        EXPECT_NE(plugin_->process(plugin_, &block.process), CLAP_PROCESS_ERROR);
+        plugin_->stop_processing(plugin_);
+    });
+    audio.join();
+    paints = handle.paint_count();
+    ASSERT_TRUE(frames_after(2));
+    EXPECT_GT(handle.paint_count(), paints);
+    EXPECT_GT(differing_pixels(before, *log.last, 10, 41, 250, 141), 100) << "the scope";
+
+    before = *log.last;
+    InputEvents events;
+    events.param_value(0, GAIN, 0.8);
+    OutputEvents out;
+    params_->flush(plugin_, events.list(), out.list());
+    paints = handle.paint_count();
+    ASSERT_TRUE(frames_after(2));
+    EXPECT_GT(handle.paint_count(), paints);
+    EXPECT_GT(differing_pixels(before, *log.last, 24, 170, 76, 222), 20) << "the gain knob";
+    EXPECT_EQ(differing_pixels(before, *log.last, 0, 0, 260, 360),
+              differing_pixels(before, *log.last, 24, 170, 76, 222));
+
+    paints = handle.paint_count();
+    ASSERT_TRUE(frames_after(67));
+    EXPECT_EQ(handle.paint_count(), paints) << "painted with nothing new to show";
+    gui_->destroy(plugin_);
+    plugin_->deactivate(plugin_);
+}
+
 // Run at 144 DPI through run_at_wine_dpi.sh, as a CTest entry of its own: a
 // host that sets no scale gets a window that follows the system DPI.
 class SystemDpi144 : public ClapEditorWin32 {};
@@ -246,7 +333,8 @@ TEST_F(SystemDpi144, TheWindowGrowsByHalfAndDrawsAtOneAndAHalfPixelsPerPoint) {
     ASSERT_TRUE(picture.has_value()) << "no frame painted";
     ASSERT_EQ(picture->width, 390);
     ASSERT_EQ(picture->height, 540);
-    for (const auto& [x, y] : {Point{0, 0}, {389, 0}, {0, 539}, {389, 539}}) EXPECT_TRUE(picture->black(x, y)) << x << "," << y;
+    for (const auto& [x, y] : {Point{0, 0}, {389, 0}, {0, 539}, {389, 539}})
+        EXPECT_TRUE(picture->black(x, y)) << x << "," << y;
     EXPECT_EQ(picture->lit(0, 497, 390, 540), 0) << "the strip below the content";
     // The default layout's areas, each 1.5 times as far from the corner and as large.
     EXPECT_EQ(picture->lit(26, 71, 366, 205), (366 - 26) * (205 - 71)) << "the scope area";
