@@ -1,6 +1,8 @@
 #include "clap_test_host.h"
 
 #include <algorithm>
+#include <cmath>
+#include <thread>
 
 namespace {
 
@@ -168,4 +170,27 @@ StereoBuffers::StereoBuffers(std::uint32_t frames, float value)
     process.audio_outputs = &output;
     process.audio_inputs_count = 1;
     process.audio_outputs_count = 1;
+}
+
+void StereoBuffers::fill_sine(float amplitude, float radians_per_frame) {
+    for (std::size_t i = 0; i < in_left.size(); ++i) {
+        in_left[i] = in_right[i] = amplitude * std::sin(static_cast<float>(i) * radians_per_frame);
+    }
+}
+
+bool process_on_audio_thread(const clap_plugin* plugin, StereoBuffers& block) {
+    bool ok = false;
+    std::thread audio([&] {
+        if (!plugin->start_processing(plugin)) return;
+        InputEvents none;
+        OutputEvents out;
+        block.process.in_events = none.list();
+        block.process.out_events = out.list();
+        ok = plugin->process(plugin, &block.process) != CLAP_PROCESS_ERROR;
+        plugin->stop_processing(plugin);
+        block.process.in_events = nullptr;
+        block.process.out_events = nullptr;
+    });
+    audio.join();
+    return ok;
 }

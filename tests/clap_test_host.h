@@ -122,4 +122,12 @@ struct StereoBuffers {
     clap_audio_buffer input{};
     clap_audio_buffer output{};
     clap_process process{};
+
+    // Both inputs: amplitude × sin(radians_per_frame × frame).
+    void fill_sine(float amplitude, float radians_per_frame);
 };
+
+// One process call of `block` on a thread of its own, as a host's audio thread
+// makes it: start_processing, process, stop_processing, with empty event
+// lists. The plug-in must be active. False if starting or processing failed.
+[[nodiscard]] bool process_on_audio_thread(const clap_plugin* plugin, StereoBuffers& block);

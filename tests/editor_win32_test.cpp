@@ -26,7 +26,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <thread>
 
 extern "C" vst3::IPluginFactory* PLUGIN_API GetPluginFactory();
 
@@ -265,20 +264,9 @@ TEST_F(ClapEditorWin32, ShowsNewAudioAndHostChangesWithinTwoFramesAndIdlesOtherw
 
     Picture before = *log.last;
     ASSERT_TRUE(plugin_->activate(plugin_, 48000.0, 1, 4096));
-    std::thread audio([&] {
-        ASSERT_TRUE(plugin_->start_processing(plugin_));
-        StereoBuffers block(4096, 0.0f);
-        for (std::size_t i = 0; i < block.in_left.size(); ++i) {
-            block.in_left[i] = block.in_right[i] = 1.5f * std::sin(static_cast<float>(i) * 0.02f);
-        }
-        InputEvents none;
-        OutputEvents out;
-        block.process.in_events = none.list();
-        block.process.out_events = out.list();
-        EXPECT_NE(plugin_->process(plugin_, &block.process), CLAP_PROCESS_ERROR);
-        plugin_->stop_processing(plugin_);
-    });
-    audio.join();
+    StereoBuffers block(4096, 0.0f);
+    block.fill_sine(1.5f, 0.02f);
+    EXPECT_TRUE(process_on_audio_thread(plugin_, block));
     paints = handle.paint_count();
     ASSERT_TRUE(frames_after(2));
     EXPECT_GT(handle.paint_count(), paints);
