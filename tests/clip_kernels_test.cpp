@@ -6,6 +6,7 @@
 #include "lib/clip_kernels.h"
 #include "lib/clipper_plugin.h"
 #include "lib/decibels.h"
+#include "running_sum_smoother.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,20 +36,34 @@ std::int64_t ordered(float value) {
 
 std::int64_t ulp_distance(float a, float b) { return std::llabs(ordered(a) - ordered(b)); }
 
-// The algorithm exactly as written, one frame at a time, with the C library.
+// The algorithm exactly as written, one frame at a time, with the C library
+// and the ramps as plain running sums.
 struct Reference {
-    ClipperParams params;
+    ClipperParams params;  // the values as set: ranges, clamping, change detection
+    RunningSumSmoother gain, clip, softness;
+
+    // After the plug-in's parameters got the same changes: a change that
+    // ramps retargets when the value moved, a restore jumps.
+    void follow(bool ramped) {
+        for (const auto& [parameter, smoother] : {std::pair{&params.gain, &gain}, std::pair{&params.clip_amount, &clip},
+                                                  std::pair{&params.softness, &softness}}) {
+            if (!ramped)
+                smoother->reset(parameter->plain());
+            else if (parameter->plain() != smoother->target)
+                smoother->retarget(parameter->plain(), 48000.0f);
+        }
+    }
 
     void process(float* const* channels, std::uint32_t channel_count, std::uint32_t frames) {
         for (std::uint32_t i = 0; i < frames; ++i) {
-            const float g = params.gain.smoother().next();
-            const float c = params.clip_amount.smoother().next();
-            const float s = params.softness.smoother().next();
-            const float gain = g > -100.0f ? powf(10.0f, g * 0.05f) : 0.0f;
+            const float g = gain.next();
+            const float c = clip.next();
+            const float s = softness.next();
+            const float gain_linear = g > -100.0f ? powf(10.0f, g * 0.05f) : 0.0f;
             if (channel_count == 0) continue;
             const float threshold = c > -100.0f ? powf(10.0f, c * 0.05f) : 0.0f;
             for (std::uint32_t k = 0; k < channel_count; ++k) {
-                const float x = channels[k][i] * gain;
+                const float x = channels[k][i] * gain_linear;
                 const float soft = tanhf(x / threshold) * threshold;
                 const float hard = std::min(threshold, std::max(-threshold, x));
                 channels[k][i] = (soft - hard) * s + hard;
@@ -107,6 +123,7 @@ protected:
         Reference reference;
         plugin.params()->activate(48000.0f);
         reference.params.activate(48000.0f);
+        reference.follow(false);
         const std::vector<float> inputs = input_table(1 << 14, 7);
         std::size_t next_input = 0;
         std::uint64_t digest = 0xcbf29ce484222325ull;
@@ -122,6 +139,7 @@ protected:
                     params->softness.restore_plain(step.softness);
                 }
             }
+            reference.follow(ramped);
             std::vector<std::vector<float>> ours(step.channels), theirs(step.channels);
             std::vector<float*> ours_ptr, theirs_ptr;
             for (std::uint32_t k = 0; k < step.channels; ++k) {
@@ -252,18 +270,76 @@ TEST_P(ClipKernelsTest, ExactPropertiesHold) {
     }
 }
 
-// The ramp's values from the vector kernel are the smoother's own, bit for bit.
-TEST_P(ClipKernelsTest, SegmentValuesAreTheSmoothersValues) {
+// Ramps within and across the parameters' ranges, through zero, by steps
+// far below an ulp, of 441 to 4410 steps, retargeted midway, taken in
+// sub-blocks of any length and filled in passes of any length: the kernel
+// gives the running sum's values bit for bit, and the smoother ends each
+// sub-block where the sum does.
+TEST_P(ClipKernelsTest, SegmentValuesAreTheRunningSum) {
+    struct Range {
+        float low, high;
+    };
+    const Range ranges[] = {{-24.0f, 24.0f}, {-24.0f, 0.0f}, {0.0f, 1.0f}};
+    const float rates[] = {44100.0f, 48000.0f, 96000.0f, 441000.0f};
+    std::mt19937 random(5);
+    const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    const auto uniform = [&](const Range& range) {
+        return std::uniform_real_distribution<float>(range.low, range.high)(random);
+    };
     ParamSmoother smoother(10.0f);
-    smoother.reset(-24.0f);
-    smoother.retarget(23.9f, 44100.0f);
-    (void)smoother.advance(3);
-    const SmootherSegment segment = smoother.advance(1000);
-    for (const std::uint32_t first : {0u, 5u, 430u}) {
-        std::vector<float> values(555);
-        clip_kernels().segment_values(segment, first, values.data(), static_cast<std::uint32_t>(values.size()));
-        for (std::uint32_t j = 0; j < values.size(); ++j) ASSERT_EQ(values[j], segment.value(first + j)) << first + j;
+    RunningSumSmoother reference;
+    std::vector<float> values;
+    std::uint32_t most_pieces = 0, most_pieces_frames = 0;
+    for (int ramp = 0; ramp < 2500; ++ramp) {
+        const Range& range = ranges[below(3)];
+        if (below(4) == 0) {
+            const float start = uniform(range);
+            smoother.reset(start);
+            reference.reset(start);
+        }
+        const float from = reference.current;
+        float target = uniform(range);
+        if (ramp % 5 == 1) target = from + from * std::uniform_real_distribution<float>(-1e-5f, 1e-5f)(random);
+        if (ramp % 5 == 2) target = -from;
+        const float rate = rates[below(4)];
+        smoother.retarget(target, rate);
+        reference.retarget(target, rate);
+        SCOPED_TRACE(::testing::Message() << "ramp " << ramp << ": " << from << " to " << target << " at " << rate);
+
+        const auto steps = static_cast<std::uint32_t>(reference.steps_left);
+        const std::uint32_t frames = below(3) == 0 ? below(steps + 1) : steps + below(64);
+        std::uint32_t frame = 0;
+        while (frame < frames) {
+            const std::uint32_t block = std::min(frames - frame, below(3) == 0 ? 1u : 1u + below(700));
+            SmootherSegment segment = smoother.advance(block);
+            SmootherSegment counted = segment;
+            std::uint32_t pieces = 0;
+            for (; !counted.steady(); ++pieces) (void)counted.take(block);
+            if (pieces > most_pieces) {
+                most_pieces = pieces;
+                most_pieces_frames = block;
+            }
+            values.assign(block, NaN);
+            for (std::uint32_t at = 0; at < block;) {
+                const std::uint32_t pass = std::min(block - at, below(2) ? 1u + below(8) : 1u + below(300));
+                clip_kernels().segment_values(segment, values.data() + at, pass);
+                at += pass;
+            }
+            for (std::uint32_t j = 0; j < block; ++j) {
+                const float expected = reference.next();
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(values[j]), std::bit_cast<std::uint32_t>(expected))
+                    << "frame " << frame + j << ": " << values[j] << " vs " << expected;
+            }
+            frame += block;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(smoother.current()),
+                      std::bit_cast<std::uint32_t>(reference.current));
+            ASSERT_EQ(smoother.steps_left(), reference.steps_left);
+        }
     }
+    std::cout << "[ " << clip_kernels().name << " ] most pieces in a sub-block: " << most_pieces << " (of "
+              << most_pieces_frames << " frames)\n";
+    // A handful per binade the ramp crosses, not one per frame.
+    EXPECT_LE(most_pieces, 64u);
 }
 
 // Decibels to gain over the whole useful range, and its edges.

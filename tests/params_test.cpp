@@ -3,6 +3,7 @@
 #include "params/float_parameter.h"
 #include "params/param_smoother.h"
 #include "params/value_range.h"
+#include "running_sum_smoother.h"
 
 #include <gtest/gtest.h>
 
@@ -77,31 +78,31 @@ TEST(ParamSmoother, RetargetMidRampBendsFromCurrentValue) {
 }
 
 // However the audio thread groups the frames into runs, including runs that
-// cross a retarget, it gets the same values bit for bit as frame by frame.
-TEST(ParamSmoother, RunsOfAnyLengthGiveTheFrameByFrameValues) {
+// cross a retarget, it gets the running sum's values bit for bit.
+TEST(ParamSmoother, RunsOfAnyLengthGiveTheRunningSum) {
     for (const std::uint32_t run : {1u, 7u, 100u, 513u}) {
         SCOPED_TRACE(run);
-        ParamSmoother by_frame(10.0f), by_run(10.0f);
+        RunningSumSmoother by_frame;
+        ParamSmoother by_run(10.0f);
         by_frame.reset(-3.0f);
         by_run.reset(-3.0f);
         std::uint32_t frame = 0;
         for (const auto& [at, target] : {std::pair{0u, 17.3f}, std::pair{250u, -24.0f}, std::pair{1100u, 0.1f}}) {
             while (frame < at) {
                 const std::uint32_t count = std::min(run, at - frame);
-                const SmootherSegment segment = by_run.advance(count);
-                for (std::uint32_t j = 0; j < count; ++j) ASSERT_EQ(segment.value(j), by_frame.next()) << frame + j;
+                SmootherSegment segment = by_run.advance(count);
+                for (std::uint32_t j = 0; j < count; ++j) ASSERT_EQ(segment.next(), by_frame.next()) << frame + j;
                 frame += count;
-                ASSERT_EQ(by_run.current(), by_frame.current());
-                ASSERT_EQ(by_run.steps_left(), by_frame.steps_left());
+                ASSERT_EQ(by_run.current(), by_frame.current);
+                ASSERT_EQ(by_run.steps_left(), by_frame.steps_left);
             }
             by_frame.retarget(target, 48000.0f);
             by_run.retarget(target, 48000.0f);
         }
-        for (std::uint32_t j = 0; j < 480; ++j) by_frame.next();
-        const SmootherSegment rest = by_run.advance(480);
-        EXPECT_EQ(rest.value(479), 0.1f);
+        SmootherSegment rest = by_run.advance(480);
+        for (std::uint32_t j = 0; j < 479; ++j) ASSERT_EQ(rest.next(), by_frame.next()) << j;
+        EXPECT_EQ(rest.next(), 0.1f);
         EXPECT_EQ(by_run.current(), 0.1f);
-        EXPECT_EQ(by_frame.current(), 0.1f);
         EXPECT_TRUE(by_run.advance(5).steady());
     }
 }

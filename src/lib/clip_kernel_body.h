@@ -18,6 +18,7 @@
 
 #include <xsimd/xsimd.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -158,25 +159,33 @@ void clip_ramped(const RampedClip& clip_values, float* samples, std::uint32_t co
     });
 }
 
+// Each straight piece of the ramp as first + increment × i, exact in every
+// lane; the piece's last, partial batch goes through a copy.
 template <class A>
-void segment_values(const SmootherSegment& segment, std::uint32_t first, float* values, std::uint32_t count) noexcept {
+void segment_values(SmootherSegment& segment, float* values, std::uint32_t count) noexcept {
     using F = Floats<A>;
-    using I = Ints<A>;
     constexpr std::uint32_t LANES = F::size;
-    if (segment.last == 0) {
-        for (std::uint32_t i = 0; i < count; ++i) values[i] = segment.target;
-        return;
+    alignas(A::alignment()) float lanes[LANES];
+    for (std::uint32_t i = 0; i < LANES; ++i) lanes[i] = static_cast<float>(i);
+    const F lane = F::load_aligned(lanes);
+    while (count > 0) {
+        const RampPiece piece = segment.take(count);
+        if (piece.increment == 0.0f) {
+            std::fill_n(values, piece.length, piece.first);
+        } else {
+            const F first(piece.first), increment(piece.increment);
+            std::uint32_t i = 0;
+            for (; i + LANES <= piece.length; i += LANES)
+                (first + (F(static_cast<float>(i)) + lane) * increment).store_unaligned(values + i);
+            if (i < piece.length) {
+                alignas(A::alignment()) float tail[LANES];
+                (first + (F(static_cast<float>(i)) + lane) * increment).store_aligned(tail);
+                std::memcpy(values + i, tail, (piece.length - i) * sizeof(float));
+            }
+        }
+        values += piece.length;
+        count -= piece.length;
     }
-    alignas(A::alignment()) std::int32_t lanes[LANES];
-    for (std::uint32_t i = 0; i < LANES; ++i) lanes[i] = static_cast<std::int32_t>(i);
-    const I lane = I::load_aligned(lanes);
-    const F origin(segment.origin), step(segment.step), low(segment.low), high(segment.high), target(segment.target);
-    const F last(static_cast<float>(segment.last));
-    for_each_batch<A>(values, count, [&](std::uint32_t offset, float* at, std::uint32_t) noexcept {
-        const I frame = I(static_cast<std::int32_t>(first + offset)) + lane;
-        const F ramp = xsimd::min(xsimd::max(origin + step * xsimd::to_float(I(segment.index) + frame), low), high);
-        xsimd::select(xsimd::to_float(frame) >= last, target, ramp).store_unaligned(at);
-    });
 }
 
 template <class A>

@@ -32,9 +32,8 @@ struct ClipKernels {
     // gained input and output there (`count` elements).
     void (*clip_steady)(const SteadyClip& clip, float* samples, std::uint32_t count, ScopeSample* scope) noexcept;
     void (*clip_ramped)(const RampedClip& clip, float* samples, std::uint32_t count, ScopeSample* scope) noexcept;
-    // The values of frames [first, first + count) of a smoother segment.
-    void (*segment_values)(const SmootherSegment& segment, std::uint32_t first, float* values,
-                           std::uint32_t count) noexcept;
+    // The next `count` values of a smoother segment, taken from it.
+    void (*segment_values)(SmootherSegment& segment, float* values, std::uint32_t count) noexcept;
     // Decibels to linear in place: 10^(dB × 0.05), exactly 0 at or below -100 dB.
     void (*db_to_gain)(float* values, std::uint32_t count) noexcept;
 };

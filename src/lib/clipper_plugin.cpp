@@ -44,9 +44,9 @@ bool ClipperPlugin::initialize(float /*sample_rate*/, std::uint32_t /*min_frames
 ProcessStatus ClipperPlugin::process(float* const* channels, std::uint32_t channel_count,
                                      std::uint32_t frame_count) noexcept {
     ClipperParams& params = *params_;
-    const SmootherSegment gain_db = params.gain.smoother().advance(frame_count);
-    const SmootherSegment clip_db = params.clip_amount.smoother().advance(frame_count);
-    const SmootherSegment softness = params.softness.smoother().advance(frame_count);
+    SmootherSegment gain_db = params.gain.smoother().advance(frame_count);
+    SmootherSegment clip_db = params.clip_amount.smoother().advance(frame_count);
+    SmootherSegment softness = params.softness.smoother().advance(frame_count);
     if (channel_count == 0 || frame_count == 0) return ProcessStatus::Normal;
 
     const ClipKernels& kernels = clip_kernels();
@@ -63,21 +63,24 @@ ProcessStatus ClipperPlugin::process(float* const* channels, std::uint32_t chann
         float gains[RAMP_PASS_FRAMES];
         float thresholds[RAMP_PASS_FRAMES];
         float softnesses[RAMP_PASS_FRAMES];
-        const float steady_gain = gain_db.steady() ? db_to_gain(gain_db.target) : 0.0f;
-        const float steady_threshold = clip_db.steady() ? db_to_gain(clip_db.target) : 0.0f;
+        // Decided once: a segment taken to its end reads as steady.
+        const bool gain_steady = gain_db.steady();
+        const bool clip_steady = clip_db.steady();
+        const float steady_gain = gain_steady ? db_to_gain(gain_db.target) : 0.0f;
+        const float steady_threshold = clip_steady ? db_to_gain(clip_db.target) : 0.0f;
         for (std::uint32_t start = 0; start < frame_count; start += RAMP_PASS_FRAMES) {
             const std::uint32_t count = std::min(RAMP_PASS_FRAMES, frame_count - start);
-            const auto fill_gains = [&](const SmootherSegment& db, float steady_value, float* out) noexcept {
-                if (db.steady()) {
+            const auto fill_gains = [&](SmootherSegment& db, bool steady, float steady_value, float* out) noexcept {
+                if (steady) {
                     std::fill_n(out, count, steady_value);
                 } else {
-                    kernels.segment_values(db, start, out, count);
+                    kernels.segment_values(db, out, count);
                     kernels.db_to_gain(out, count);
                 }
             };
-            fill_gains(gain_db, steady_gain, gains);
-            fill_gains(clip_db, steady_threshold, thresholds);
-            kernels.segment_values(softness, start, softnesses, count);
+            fill_gains(gain_db, gain_steady, steady_gain, gains);
+            fill_gains(clip_db, clip_steady, steady_threshold, thresholds);
+            kernels.segment_values(softness, softnesses, count);
 
             with_scope(scope, start, start + count, [&](std::uint32_t from, std::uint32_t n, ScopeSample* at) noexcept {
                 const std::uint32_t at_pass = from - start;

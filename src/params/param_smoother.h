@@ -1,9 +1,11 @@
 // ParamSmoother: a linear ramp from the current value to a target, taken by
 // the audio thread a run of frames at a time.
 //
-// A ramp of n steps that starts at origin yields origin + step × k at its k-th
-// step (one product, one sum: the same value whichever way the frames are
-// grouped into runs) and exactly the target at its n-th.
+// A ramp of n steps is a running sum in single precision: each of its first
+// n − 1 steps yields current + step, held between current and the target,
+// and the n-th yields exactly the target. The audio thread takes it in
+// straight pieces (see RampPiece), so vector code can fill a run of frames
+// with the very values the sum gives one frame at a time.
 //
 // Threading: `advance` and `next` run on the audio thread only. `reset` and
 // `retarget` run on whichever thread changes the parameter, possibly while the
@@ -13,26 +15,46 @@
 // previous value and the target.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
-// A smoother's values over one run of frames. Frame j (from 0) yields the
-// target when j ≥ last, else origin + step × (index + j) held in [low, high].
+// Consecutive frames of a ramp: frame i (from 0) yields first + increment × i,
+// exactly (no rounding happens), or `first` at every frame when increment is 0.
+struct RampPiece {
+    float first;
+    float increment;
+    std::uint32_t length;
+};
+
+// A smoother's values over one run of frames, taken front to back: the next
+// `sums` frames yield the running sum from `value`, every later one the target.
 struct SmootherSegment {
-    float origin;
+    // Pieces worked out when the segment was made, handed out before any
+    // further ones are worked out.
+    static constexpr std::uint32_t KEPT_PIECES = 32;
+
+    float value;  // the value handed out last
     float step;
     float target;
-    float low;
-    float high;
-    std::int32_t index;  // ramp step of frame 0; 1 is the first step of a ramp
-    std::int32_t last;   // 0: every frame yields the target
+    std::uint32_t sums;
+    std::uint32_t kept = 0;
+    std::uint32_t next_kept = 0;
+    RampPiece kept_pieces[KEPT_PIECES];
 
-    [[nodiscard]] bool steady() const noexcept { return last == 0; }
-    [[nodiscard]] float value(std::uint32_t frame) const noexcept {
-        if (frame >= static_cast<std::uint32_t>(last)) return target;
-        return std::clamp(origin + step * static_cast<float>(index + static_cast<std::int32_t>(frame)), low, high);
-    }
+    // Every frame yields the target.
+    [[nodiscard]] bool steady() const noexcept { return sums == 0; }
+
+    // The next frames, at most `frames` (> 0) of them, as one straight piece.
+    // Takes O(1) time: the piece ends where the sum's rounding changes (the
+    // sum crosses a power of two or comes near zero), on reaching the target,
+    // or after `frames`; past the sum's frames it is the target.
+    RampPiece take(std::uint32_t frames) noexcept;
+
+    // The next frame's value.
+    float next() noexcept { return take(1).first; }
+
+    // Works out all pieces, keeping the first KEPT_PIECES; returns the last value.
+    float keep_pieces() noexcept;
 };
 
 class ParamSmoother {
@@ -51,7 +73,7 @@ public:
     SmootherSegment advance(std::uint32_t frames) noexcept;
 
     // Audio thread: the next single value.
-    float next() noexcept { return advance(1).value(0); }
+    float next() noexcept { return advance(1).next(); }
 
     [[nodiscard]] float current() const noexcept { return current_.load(std::memory_order_relaxed); }
     [[nodiscard]] float target() const noexcept { return target_.load(std::memory_order_relaxed); }
@@ -66,9 +88,7 @@ public:
 private:
     float duration_ms_;
     std::atomic<std::int32_t> steps_left_{0};
-    std::atomic<std::int32_t> ramp_steps_{0};
     std::atomic<float> step_{0.0f};
-    std::atomic<float> origin_{0.0f};
     std::atomic<float> current_{0.0f};
     std::atomic<float> target_{0.0f};
 };
