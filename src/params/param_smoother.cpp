@@ -110,7 +110,7 @@ RampPiece SmootherSegment::take(std::uint32_t frames) noexcept {
 }
 
 float SmootherSegment::keep_pieces() noexcept {
-    SmootherSegment walk = *this;
+    SmootherSegment walk(value, step, target, sums);
     std::uint32_t count = 0;
     while (walk.sums > 0) {
         const RampPiece piece = walk.take(walk.sums);
@@ -153,16 +153,11 @@ void ParamSmoother::retarget(float value, float sample_rate) noexcept {
 SmootherSegment ParamSmoother::advance(std::uint32_t frames) noexcept {
     std::int32_t left = steps_left_.load(std::memory_order_acquire);
     const float target = target_.load(std::memory_order_relaxed);
-    if (left <= 0 || frames == 0) return {target, 0.0f, target, 0, 0, 0, {}};
+    if (left <= 0 || frames == 0) return {target, 0.0f, target, 0};
 
     const auto ramp = static_cast<std::uint32_t>(left);
-    SmootherSegment segment{current_.load(std::memory_order_relaxed),
-                            step_.load(std::memory_order_relaxed),
-                            target,
-                            std::min(frames, ramp - 1),
-                            0,
-                            0,
-                            {}};
+    SmootherSegment segment{current_.load(std::memory_order_relaxed), step_.load(std::memory_order_relaxed), target,
+                            std::min(frames, ramp - 1)};
     const std::uint32_t taken = std::min(frames, ramp);
     const float last_sum = segment.keep_pieces();
     const float end = taken < ramp ? last_sum : target;

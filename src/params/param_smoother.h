@@ -33,6 +33,10 @@ struct SmootherSegment {
     // further ones are worked out.
     static constexpr std::uint32_t KEPT_PIECES = 32;
 
+    // Leaves the kept pieces unwritten: a steady segment costs no more than its four words.
+    SmootherSegment(float from, float ramp_step, float ramp_target, std::uint32_t sum_frames) noexcept
+        : value(from), step(ramp_step), target(ramp_target), sums(sum_frames) {}
+
     float value;  // the value handed out last
     float step;
     float target;
