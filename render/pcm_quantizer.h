@@ -3,8 +3,8 @@
 // bits as sf_write_int takes them. At 16 bits and below the rounding error is
 // decorrelated from the signal with TPDF dither (the difference of two
 // uniform variables, ±1 LSB peak); at 24 and 32 bits it is plain rounding,
-// the error lying far below any converter's own noise. The generator has a
-// fixed seed, so the same input always renders to the same file.
+// the error lying far below any converter's own noise. The generator starts
+// from a fixed point, so the same input always renders to the same file.
 #pragma once
 
 #include <algorithm>
@@ -33,13 +33,14 @@ public:
     }
 
 private:
-    // The difference of two uniform variables in [0, 1), both from one
-    // xorshift64* draw: triangular in (-1, 1).
+    // The difference of two uniform variables in [0, 1), both from one 64-bit
+    // draw: triangular in (-1, 1). The draw is splitmix64 of a counter, so no
+    // sample waits for the previous one's draw.
     double triangular() noexcept {
-        state_ ^= state_ >> 12;
-        state_ ^= state_ << 25;
-        state_ ^= state_ >> 27;
-        const std::uint64_t bits = state_ * 0x2545F4914F6CDD1DULL;
+        std::uint64_t bits = (counter_ += 0x9E3779B97F4A7C15ULL);
+        bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBULL;
+        bits ^= bits >> 31;
         constexpr double UNIT = 0x1.0p-32;
         return static_cast<double>(bits >> 32) * UNIT - static_cast<double>(bits & 0xFFFFFFFFu) * UNIT;
     }
@@ -49,5 +50,5 @@ private:
     double high_;
     int shift_;
     bool dither_;
-    std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t counter_ = 0;
 };
