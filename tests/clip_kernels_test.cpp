@@ -7,6 +7,7 @@
 #include "lib/clipper_plugin.h"
 #include "lib/decibels.h"
 #include "running_sum_smoother.h"
+#include "simd_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -107,15 +108,8 @@ struct Step {
     std::uint32_t frames, channels;
 };
 
-class ClipKernelsTest : public ::testing::TestWithParam<SimdLevel> {
+class ClipKernelsTest : public SimdLevelTest {
 protected:
-    void SetUp() override {
-        if (GetParam() == SimdLevel::Avx2Fma && best_simd_level() != SimdLevel::Avx2Fma)
-            GTEST_SKIP() << "this CPU lacks AVX2+FMA";
-        use_simd_level(GetParam());
-    }
-    void TearDown() override { use_simd_level(best_simd_level()); }
-
     // Runs the plug-in and the reference through `steps` on the same inputs,
     // checks every output, and returns the digest of the plug-in's outputs.
     std::uint64_t run(const std::vector<Step>& steps, bool ramped, Worst& worst) {
@@ -197,8 +191,6 @@ std::vector<Step> ramp_steps() {
     }
     return steps;
 }
-
-std::string level_name(SimdLevel level) { return level == SimdLevel::Avx2Fma ? "avx2_fma" : "baseline"; }
 
 // Linux writes each level's digest into its tests folder; the Windows build
 // reads them from there.
@@ -365,7 +357,6 @@ TEST_P(ClipKernelsTest, PowerOfTenWithinOneUlpOfPowf) {
     EXPECT_EQ(db_to_gain(1000.0f), INF);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ClipKernelsTest, ::testing::Values(SimdLevel::Baseline, SimdLevel::Avx2Fma),
-                         [](const auto& level) { return level_name(level.param); });
+INSTANTIATE_TEST_SUITE_P(Levels, ClipKernelsTest, SIMD_LEVELS, simd_level_test_name);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "host/vst3/vst3_plugin.h"
 #include "lib/clip_kernels.h"
 #include "lib/clipper_plugin.h"
+#include "simd_levels.h"
 #include "vst3_test_host.h"
 
 #include <gtest/gtest.h>
@@ -108,15 +109,7 @@ TEST(Realtime, CounterSeesAllocations) {
 }
 
 // Every kernel level this CPU runs: the process tests below run once per level.
-class RealtimeLevels : public ::testing::TestWithParam<SimdLevel> {
-protected:
-    void SetUp() override {
-        if (GetParam() == SimdLevel::Avx2Fma && best_simd_level() != SimdLevel::Avx2Fma)
-            GTEST_SKIP() << "this CPU lacks AVX2+FMA";
-        use_simd_level(GetParam());
-    }
-    void TearDown() override { use_simd_level(best_simd_level()); }
-};
+class RealtimeLevels : public SimdLevelTest {};
 
 TEST_P(RealtimeLevels, ProcessNeverAllocates) {
     ClipperPlugin plugin;
@@ -216,7 +209,6 @@ TEST_P(RealtimeLevels, Vst3ProcessNeverAllocates) {
     factory->release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RealtimeLevels, ::testing::Values(SimdLevel::Baseline, SimdLevel::Avx2Fma),
-                         [](const auto& level) { return level.param == SimdLevel::Avx2Fma ? "avx2_fma" : "baseline"; });
+INSTANTIATE_TEST_SUITE_P(Levels, RealtimeLevels, SIMD_LEVELS, simd_level_test_name);
 
 }  // namespace
