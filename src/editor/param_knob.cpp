@@ -148,7 +148,7 @@ bool param_knob(const FloatParameter& param, GestureSink& sink, float diameter) 
     IMGUI_TEST_ENGINE_ITEM_INFO(id, std::string(name).c_str(), g.LastItemData.StatusFlags);
 
     // The effective value: the unmodulated one moved by the host's modulation.
-    const float shown = dragged ? std::clamp(*dragged + param.modulation_offset(), 0.0f, 1.0f) : param.normalized();
+    const float shown = dragged ? FloatParameter::modulated(*dragged, param.modulation_offset()) : param.normalized();
     const std::string value_text = param.value_text(shown, true);
     if (ImGui::IsItemHovered() && !held && g.HoveredIdNotActiveTimer >= TOOLTIP_DELAY_SECONDS) {
         ImGui::BeginTooltip();

@@ -53,12 +53,8 @@ bool FloatParameter::apply(float unmodulated) noexcept {
     unmodulated_normalized_.store(unmodulated_norm, std::memory_order_relaxed);
 
     const float offset = modulation_offset();
-    float effective = unmodulated;
-    float effective_norm = unmodulated_norm;
-    if (offset != 0.0f) {
-        effective_norm = std::clamp(unmodulated_norm + offset, 0.0f, 1.0f);
-        effective = range_.denormalize(effective_norm);
-    }
+    const float effective_norm = modulated(unmodulated_norm, offset);
+    const float effective = offset == 0.0f ? unmodulated : range_.denormalize(effective_norm);
     const float previous = plain_.exchange(effective, std::memory_order_relaxed);
     if (previous == effective) return false;
     normalized_.store(effective_norm, std::memory_order_relaxed);

@@ -5,8 +5,8 @@
 // reader can see the plain value of one change with the normalized value of
 // the previous one. Setters run on the thread that changes the value (audio
 // thread for in-block automation, host or GUI threads otherwise) and retarget
-// the smoother once a sample rate is known. Only the audio thread calls
-// `smoother().next()`.
+// the smoother once a sample rate is known. Only the audio thread advances
+// the smoother.
 //
 // Non-finite input from a host: NaN is refused (nothing changes, no change is
 // reported); ±infinity as a plain value or offset is clamped into the range.
@@ -17,6 +17,7 @@
 #include "params/value_range.h"
 #include "params/value_text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -64,6 +65,10 @@ public:
         return unmodulated_normalized_.load(std::memory_order_relaxed);
     }
     [[nodiscard]] float modulation_offset() const noexcept { return modulation_offset_.load(std::memory_order_relaxed); }
+    // The effective normalized value an unmodulated one takes under `offset`.
+    [[nodiscard]] static float modulated(float unmodulated_normalized, float offset) noexcept {
+        return offset == 0.0f ? unmodulated_normalized : std::clamp(unmodulated_normalized + offset, 0.0f, 1.0f);
+    }
     [[nodiscard]] float default_plain() const noexcept { return default_plain_; }
     [[nodiscard]] float default_normalized() const noexcept { return range_.normalize(default_plain_); }
     [[nodiscard]] const ValueRange& range() const noexcept { return range_; }

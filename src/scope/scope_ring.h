@@ -62,9 +62,6 @@ struct ScopeSpans {
     std::size_t second_count = 0;
 
     [[nodiscard]] std::size_t size() const noexcept { return first_count + second_count; }
-    [[nodiscard]] ScopeSample& operator[](std::size_t i) const noexcept {
-        return i < first_count ? first[i] : second[i - first_count];
-    }
 };
 
 // Writing half; audio thread only.
