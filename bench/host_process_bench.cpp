@@ -4,6 +4,7 @@
 // plain loop (powf and tanhf per sample) and a copy of the block, the floor
 // any plug-in pays. Reported in ns per stereo frame.
 #include "clap_test_host.h"
+#include "literal_clipper.h"
 #include "module_loader.h"
 #include "vst3_test_host.h"
 
@@ -151,14 +152,9 @@ void BM_ReferenceLoop(benchmark::State& state) {
     float softness = 0.5f;
     for (auto _ : state) {
         for (std::uint32_t i = 0; i < FRAMES; ++i) {
-            const float gain = gain_db > -100.0f ? powf(10.0f, gain_db * 0.05f) : 0.0f;
-            const float threshold = clip_db > -100.0f ? powf(10.0f, clip_db * 0.05f) : 0.0f;
-            for (int k = 0; k < 2; ++k) {
-                const float x = inputs[k][i] * gain;
-                const float soft = tanhf(x / threshold) * threshold;
-                const float hard = std::fmin(threshold, std::fmax(-threshold, x));
-                outputs[k][i] = (soft - hard) * softness + hard;
-            }
+            const float gain = literal_db_to_gain(gain_db);
+            const float threshold = literal_db_to_gain(clip_db);
+            for (int k = 0; k < 2; ++k) outputs[k][i] = literal_clip(inputs[k][i] * gain, threshold, softness);
         }
         benchmark::DoNotOptimize(out_left.data());
         benchmark::DoNotOptimize(gain_db);

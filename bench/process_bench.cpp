@@ -2,6 +2,7 @@
 // ramp, beside a literal loop (two powf and one tanhf per channel and sample)
 // so the ratio can be read from a single run. Reported in ns per frame.
 #include "lib/clipper_plugin.h"
+#include "literal_clipper.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,14 +79,9 @@ void BM_ReferenceLoop(benchmark::State& state) {
     for (auto _ : state) {
         block.refill();
         for (std::uint32_t i = 0; i < FRAMES; ++i) {
-            const float gain = gain_db > -100.0f ? powf(10.0f, gain_db * 0.05f) : 0.0f;
-            const float threshold = clip_db > -100.0f ? powf(10.0f, clip_db * 0.05f) : 0.0f;
-            for (float* channel : block.channels) {
-                const float x = channel[i] * gain;
-                const float soft = tanhf(x / threshold) * threshold;
-                const float hard = std::fmin(threshold, std::fmax(-threshold, x));
-                channel[i] = (soft - hard) * softness + hard;
-            }
+            const float gain = literal_db_to_gain(gain_db);
+            const float threshold = literal_db_to_gain(clip_db);
+            for (float* channel : block.channels) channel[i] = literal_clip(channel[i] * gain, threshold, softness);
         }
         benchmark::DoNotOptimize(block.left.data());
         benchmark::DoNotOptimize(gain_db);

@@ -6,6 +6,7 @@
 #include "lib/clip_kernels.h"
 #include "lib/clipper_plugin.h"
 #include "lib/decibels.h"
+#include "literal_clipper.h"
 #include "running_sum_smoother.h"
 #include "simd_levels.h"
 
@@ -60,15 +61,11 @@ struct Reference {
             const float g = gain.next();
             const float c = clip.next();
             const float s = softness.next();
-            const float gain_linear = g > -100.0f ? powf(10.0f, g * 0.05f) : 0.0f;
+            const float gain_linear = literal_db_to_gain(g);
             if (channel_count == 0) continue;
-            const float threshold = c > -100.0f ? powf(10.0f, c * 0.05f) : 0.0f;
-            for (std::uint32_t k = 0; k < channel_count; ++k) {
-                const float x = channels[k][i] * gain_linear;
-                const float soft = tanhf(x / threshold) * threshold;
-                const float hard = std::min(threshold, std::max(-threshold, x));
-                channels[k][i] = (soft - hard) * s + hard;
-            }
+            const float threshold = literal_db_to_gain(c);
+            for (std::uint32_t k = 0; k < channel_count; ++k)
+                channels[k][i] = literal_clip(channels[k][i] * gain_linear, threshold, s);
         }
     }
 };
@@ -339,7 +336,7 @@ TEST_P(ClipKernelsTest, PowerOfTenWithinOneUlpOfPowf) {
     std::int64_t worst = 0;
     float worst_db = 0.0f;
     for (float db = -99.99f; db < 100.0f; db += 0.0123f) {
-        const std::int64_t ulp = ulp_distance(db_to_gain(db), powf(10.0f, db * 0.05f));
+        const std::int64_t ulp = ulp_distance(db_to_gain(db), literal_db_to_gain(db));
         if (ulp > worst) {
             worst = ulp;
             worst_db = db;
