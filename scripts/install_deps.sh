@@ -14,5 +14,7 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing missing Debian packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another install may hold the package lock: wait for it rather than fail.
+lock_wait="-o DPkg::Lock::Timeout=600"
+$sudo apt-get $lock_wait update -qq
+$sudo apt-get $lock_wait install -y -qq --no-install-recommends "${missing[@]}"
