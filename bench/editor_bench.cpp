@@ -14,6 +14,13 @@
 // reaches the editor's connection, so every timed tick runs the same frame
 // and also paints and presents it. CPU is the whole process's, llvmpipe's
 // threads included (the X server's share is not). Skipped when Xvfb cannot start.
+//
+// EditorWhileHidden: a frame's worth of audio (720 samples at 48 kHz) through
+// the plug-in, then one editor tick, as a host plays with the editor open:
+// with no editor (editor:0, the floor), with the editor seen (editor:1, every
+// tick paints the new scope) and with its parent unmapped (editor:2). The
+// editor's own cost is each figure minus the floor; hidden must stay under a
+// tenth of seen. Process CPU time as above.
 #include "editor/clipper_editor.h"
 #include "editor/editor_frame.h"
 #include "editor/editor_style.h"
@@ -179,22 +186,49 @@ bool send_expose(Display* display, Window child, EditorWindowHandle& handle) {
     return true;
 }
 
+// A mapped parent window on the benchmarks' private Xvfb, with the
+// benchmark's own connection to it.
+class XvfbParent {
+public:
+    explicit XvfbParent(benchmark::State& state) {
+        static XvfbDisplay xvfb;
+        std::string error;
+        if (!xvfb.start(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        display_ = XOpenDisplay(nullptr);
+        if (display_ == nullptr) {
+            state.SkipWithError("cannot connect to the Xvfb display");
+            return;
+        }
+        window_ = XCreateSimpleWindow(display_, XDefaultRootWindow(display_), 0, 0, 800, 600, 0, 0, 0);
+        XMapWindow(display_, window_);
+        XSync(display_, False);
+    }
+    ~XvfbParent() {
+        if (display_ == nullptr) return;
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+    XvfbParent(const XvfbParent&) = delete;
+    XvfbParent& operator=(const XvfbParent&) = delete;
+
+    [[nodiscard]] explicit operator bool() const noexcept { return display_ != nullptr; }
+    [[nodiscard]] Display* display() const noexcept { return display_; }
+    [[nodiscard]] Window window() const noexcept { return window_; }
+
+private:
+    Display* display_ = nullptr;
+    Window window_ = 0;
+};
+
 void BM_EditorPaintMesa(benchmark::State& state) {
     const ScopeDrawing drawing(state);
-    static XvfbDisplay xvfb;
-    std::string error;
-    if (!xvfb.start(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        state.SkipWithError("cannot connect to the Xvfb display");
-        return;
-    }
-    const Window parent = XCreateSimpleWindow(display, XDefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
+    const XvfbParent x(state);
+    if (!x) return;
+    Display* display = x.display();
+    const Window parent = x.window();
     {
         ClipperPlugin plugin;
         ScopeFeeder feeder(plugin);
@@ -230,8 +264,70 @@ void BM_EditorPaintMesa(benchmark::State& state) {
                 state.SkipWithError("a tick did not paint");
         }
     }
-    XDestroyWindow(display, parent);
-    XCloseDisplay(display);
+}
+
+enum class EditorShown : std::int64_t { Absent = 0, Seen = 1, Hidden = 2 };
+
+// A frame's worth of a continuing sine loud enough to clip, so the scope has
+// something new for every frame.
+class FrameAudio {
+public:
+    static constexpr std::uint32_t FRAME_SAMPLES = 720;  // 15 ms at 48 kHz
+
+    explicit FrameAudio(ClipperPlugin& plugin) : plugin_(plugin) { plugin_.params()->activate(48000.0f); }
+
+    void process() {
+        for (std::uint32_t i = 0; i < FRAME_SAMPLES; ++i, ++sample_) {
+            const float phase = static_cast<float>(sample_ % 100000) * 0.0123f;
+            left_[i] = std::sin(phase) * 1.5f;
+            right_[i] = std::cos(phase) * 1.5f;
+        }
+        plugin_.process(channels_, 2, FRAME_SAMPLES);
+    }
+
+private:
+    ClipperPlugin& plugin_;
+    std::uint32_t sample_ = 0;
+    std::vector<float> left_ = std::vector<float>(FRAME_SAMPLES);
+    std::vector<float> right_ = std::vector<float>(FRAME_SAMPLES);
+    float* channels_[2] = {left_.data(), right_.data()};
+};
+
+void BM_EditorWhileHidden(benchmark::State& state) {
+    const auto shown = static_cast<EditorShown>(state.range(0));
+    const XvfbParent x(state);
+    if (!x) return;
+    ClipperPlugin plugin;
+    FrameAudio audio(plugin);
+    const std::shared_ptr<ClipperEditor> editor = ClipperEditor::create(plugin);
+    NullSink sink;
+    EditorWindowHandle handle;
+    if (shown != EditorShown::Absent) {
+        handle = editor->open_editor(ParentWindow{x.window()}, sink);
+        if (!handle) {
+            state.SkipWithError("the editor window did not open");
+            return;
+        }
+    }
+    EditorClock::time_point now = EditorClock::now();
+    const auto frame = [&] {
+        audio.process();
+        now += FRAME_INTERVAL;
+        handle.tick(now);
+    };
+    for (int i = 0; i < 4; ++i) frame();  // settled
+    if (shown == EditorShown::Hidden) {
+        XUnmapWindow(x.display(), x.window());
+        XSync(x.display(), False);
+        frame();  // reads the unmap
+    }
+    const std::uint64_t paints_before = handle.paint_count();
+    for (auto _ : state) frame();
+    const auto paints = static_cast<double>(handle.paint_count() - paints_before);
+    state.counters["paints_per_tick"] = state.iterations() > 0 ? paints / static_cast<double>(state.iterations()) : 0.0;
+    if (shown == EditorShown::Seen && paints < static_cast<double>(state.iterations()))
+        state.SkipWithError("a tick did not paint");
+    if (shown == EditorShown::Hidden && paints > 0) state.SkipWithError("the hidden editor painted");
 }
 
 }  // namespace
@@ -244,4 +340,11 @@ BENCHMARK(BM_EditorPaintMesa)
     ->Arg(1)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorWhileHidden)
+    ->ArgName("editor")
+    ->Arg(static_cast<std::int64_t>(EditorShown::Absent))
+    ->Arg(static_cast<std::int64_t>(EditorShown::Seen))
+    ->Arg(static_cast<std::int64_t>(EditorShown::Hidden))
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -265,6 +266,53 @@ protected:
         EXPECT_FALSE(watch.painted()) << "painted with nothing new to show";
     }
 
+    // The whole process's CPU time in the loop's iterations, after `audio`
+    // each time; sleeps and the audio itself are not counted. Mesa's llvmpipe
+    // paints on threads of its own, hence the process's time.
+    std::chrono::nanoseconds frames_cpu(int iterations, const std::function<void(int)>& audio) {
+        std::chrono::nanoseconds spent{0};
+        for (int i = 0; i < iterations; ++i) {
+            audio(i);
+            std::this_thread::sleep_for(15ms);
+            const auto start = process_cpu_time();
+            loop_iteration();
+            spent += process_cpu_time() - start;
+        }
+        return spent;
+    }
+
+    // Audio flows and frames run while the parent is seen, then unmapped, then
+    // mapped again; `set_gain` sets the Gain to 0.8 from the host's side while
+    // it is unmapped. Hidden frames must cost a fraction of painted ones, and
+    // the first two frames after the map must show the new Gain.
+    void expect_rest_while_parent_unmapped(const std::function<void(int)>& audio,
+                                           const std::function<void()>& set_gain) {
+        constexpr int FRAMES = 40;
+        run_loop(5);
+        EXPECT_LT(knob_track_brightness(read_editor(), GAIN_KNOB, 0.62f), TRACK_GREY + 20);
+        const auto seen = frames_cpu(FRAMES, audio);
+        XUnmapWindow(display_, parent_);
+        XSync(display_, False);
+        const auto hidden = frames_cpu(FRAMES, audio);
+        // Painting costs milliseconds with software GL; a hidden frame reads
+        // events and drains the scope.
+        EXPECT_LT(hidden * 4, seen) << "CPU in " << FRAMES << " frames: seen " << seen.count() / 1000 << " µs, hidden "
+                                    << hidden.count() / 1000 << " µs";
+        set_gain();
+        run_loop(3);
+        XMapWindow(display_, parent_);
+        XSync(display_, False);
+        run_loop(2);
+        EXPECT_GT(knob_track_brightness(read_editor(), GAIN_KNOB, 0.62f), 150)
+            << "two frames after the map, the Gain set while hidden is not shown";
+    }
+
+    static std::chrono::nanoseconds process_cpu_time() {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    }
+
     static bool readable(int fd) {
         pollfd poll_fd{fd, POLLIN, 0};
         return poll(&poll_fd, 1, 0) == 1 && (poll_fd.revents & POLLIN) != 0;
@@ -351,13 +399,13 @@ protected:
     }
 
     // One block of a loud sine on the audio thread.
-    void process_audio() {
+    void process_audio(float amplitude = 1.5f) {
         if (!activated_) {
             ASSERT_TRUE(plugin_->activate(plugin_, 48000.0, 1, 4096));
             activated_ = true;
         }
         StereoBuffers block(4096, 0.0f);
-        block.fill_sine(1.5f, 0.02f);
+        block.fill_sine(amplitude, 0.02f);
         EXPECT_TRUE(process_on_audio_thread(plugin_, block));
     }
 
@@ -488,6 +536,38 @@ TEST_F(ClapEditor, ShowsNewAudioAndHostChangesWithinTwoFramesAndIdlesOtherwise) 
     gui_->destroy(plugin_);
 }
 
+// Each block a little quieter than the one before, so every frame has a new
+// scope to paint.
+float changing_amplitude(int block) { return 1.5f - 0.01f * static_cast<float>(block % 50); }
+
+TEST_F(ClapEditor, RestsWhileTheParentIsUnmappedAndShowsThePresentWhenMapped) {
+    ASSERT_TRUE(open());
+    expect_rest_while_parent_unmapped([&](int i) { process_audio(changing_amplitude(i)); },
+                                      [&] { host_sets(GAIN, 0.8); });
+    gui_->destroy(plugin_);
+}
+
+TEST_F(ClapEditor, HideUnmapsTheWindowAndShowMapsItAndPaints) {
+    ASSERT_TRUE(open());
+    run_loop(5);
+    const auto map_state = [&] {
+        XWindowAttributes attributes{};
+        EXPECT_NE(XGetWindowAttributes(display_, children().at(0), &attributes), 0);
+        return attributes.map_state;
+    };
+    EXPECT_TRUE(gui_->hide(plugin_));
+    run_loop(2);
+    EXPECT_EQ(map_state(), IsUnmapped) << "hidden, the window still shows";
+    host_sets(GAIN, 0.8);
+    run_loop(3);
+    EXPECT_TRUE(gui_->show(plugin_));
+    run_loop(2);
+    EXPECT_EQ(map_state(), IsViewable);
+    EXPECT_GT(knob_track_brightness(read_editor(), GAIN_KNOB, 0.62f), 150)
+        << "two frames after show, the Gain set while hidden is not shown";
+    gui_->destroy(plugin_);
+}
+
 TEST_F(ClapEditor, ADragFlushedAsItGoesRaisesTheGainStepByStep) {
     flush_each_iteration_ = true;
     ASSERT_TRUE(open());
@@ -613,7 +693,7 @@ protected:
 
     // One block of a loud sine on the audio thread, processing switched on
     // only around it.
-    void process_audio() {
+    void process_audio(float amplitude = 1.5f) {
         void* obj = nullptr;
         ASSERT_EQ(component_->queryInterface(IAudioProcessor::iid, &obj), kResultOk);
         auto* processor = static_cast<IAudioProcessor*>(obj);
@@ -624,7 +704,7 @@ protected:
             EXPECT_EQ(processor->setProcessing(1), kResultOk);
             StereoBlock block(4096, 0.0f);
             for (std::size_t i = 0; i < block.in_left.size(); ++i) {
-                block.in_left[i] = block.in_right[i] = 1.5f * std::sin(static_cast<float>(i) * 0.02f);
+                block.in_left[i] = block.in_right[i] = amplitude * std::sin(static_cast<float>(i) * 0.02f);
             }
             EXPECT_EQ(processor->process(block.data), kResultOk);
             EXPECT_EQ(processor->setProcessing(0), kResultOk);
@@ -727,6 +807,16 @@ TEST_F(Vst3Editor, ShowsNewAudioAndHostChangesWithinTwoFramesAndIdlesOtherwise) 
         expect_two_frames_show([&] { EXPECT_EQ(controller_->setParamNormalized(c.id, c.value), kResultOk); }, c.shown);
     }
     expect_idle_second();
+    EXPECT_EQ(view_->removed(), kResultOk);
+}
+
+TEST_F(Vst3Editor, RestsWhileTheParentIsUnmappedAndShowsThePresentWhenMapped) {
+    view_ = controller_->createView(ViewType::kEditor);
+    ASSERT_NE(view_, nullptr);
+    ASSERT_EQ(view_->setFrame(&frame_), kResultOk);
+    ASSERT_EQ(attach(), kResultOk);
+    expect_rest_while_parent_unmapped([&](int i) { process_audio(changing_amplitude(i)); },
+                                      [&] { EXPECT_EQ(controller_->setParamNormalized(GAIN, 0.8), kResultOk); });
     EXPECT_EQ(view_->removed(), kResultOk);
 }
 

@@ -291,6 +291,64 @@ TEST_F(ClapEditorWin32, ShowsNewAudioAndHostChangesWithinTwoFramesAndIdlesOtherw
     plugin_->deactivate(plugin_);
 }
 
+// Hidden, minimised or hidden by the host's hide call: frames go on without
+// a paint; seen again, a paint within two frames shows the Gain set meanwhile.
+TEST_F(ClapEditorWin32, RestsWhileItCannotBeSeenAndPaintsWithinTwoFramesWhenSeenAgain) {
+    ASSERT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_WIN32, false));
+    clap_window window{};
+    window.api = CLAP_WINDOW_API_WIN32;
+    window.win32 = parent_;
+    ASSERT_TRUE(gui_->set_parent(plugin_, &window));
+    EditorWindowHandle& handle = ClapPlugin::from(plugin_)->gui().window();
+    PaintLog log(handle);
+    ASSERT_TRUE(pump_until([&] { return log.last.has_value(); }, FIRST_PAINT_TIMEOUT));
+    const auto frames_after = [&](std::uint64_t count) {
+        const std::uint64_t start = handle.frame_count();
+        return pump_until([&] { return handle.frame_count() >= start + count; }, 5s);
+    };
+    ASSERT_TRUE(plugin_->activate(plugin_, 48000.0, 1, 4096));
+    StereoBuffers block(4096, 0.0f);
+    struct Case {
+        const char* name;
+        std::function<void()> hide, show;
+    };
+    const Case cases[] = {
+        {"parent hidden", [&] { ShowWindow(parent_, SW_HIDE); }, [&] { ShowWindow(parent_, SW_SHOW); }},
+        {"parent minimised", [&] { ShowWindow(parent_, SW_MINIMIZE); }, [&] { ShowWindow(parent_, SW_RESTORE); }},
+        {"host's hide", [&] { EXPECT_TRUE(gui_->hide(plugin_)); }, [&] { EXPECT_TRUE(gui_->show(plugin_)); }},
+    };
+    double gain = 0.8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(frames_after(3));
+        const Picture seen = *log.last;
+        c.hide();
+        ASSERT_TRUE(frames_after(2));
+        const std::uint64_t paints = handle.paint_count();
+        const std::uint64_t hidden = handle.hidden_frame_count();
+        for (int i = 0; i < 5; ++i) {
+            block.fill_sine(1.5f - 0.1f * static_cast<float>(i), 0.02f);
+            EXPECT_TRUE(process_on_audio_thread(plugin_, block));
+            ASSERT_TRUE(frames_after(2));
+        }
+        gain = gain > 0.5 ? 0.2 : 0.8;
+        InputEvents events;
+        events.param_value(0, GAIN, gain);
+        OutputEvents out;
+        params_->flush(plugin_, events.list(), out.list());
+        ASSERT_TRUE(frames_after(3));
+        EXPECT_EQ(handle.paint_count(), paints) << "painted while nobody could see it";
+        EXPECT_GE(handle.hidden_frame_count(), hidden + 13);
+
+        c.show();
+        ASSERT_TRUE(frames_after(2));
+        EXPECT_GT(handle.paint_count(), paints) << "no paint within two frames of being seen again";
+        EXPECT_GT(differing_pixels(seen, *log.last, 24, 170, 76, 222), 20) << "the gain change is not shown";
+    }
+    gui_->destroy(plugin_);
+    plugin_->deactivate(plugin_);
+}
+
 // Run at 144 DPI through run_at_wine_dpi.sh, as a CTest entry of its own: a
 // host that sets no scale gets a window that follows the system DPI.
 class SystemDpi144 : public ClapEditorWin32 {};

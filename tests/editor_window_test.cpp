@@ -11,8 +11,8 @@
 #include "editor/editor_frame.h"
 #include "editor/scope_view.h"
 #include "gl_read_back.h"
-#include "log/logging.h"
 #include "lib/clipper_plugin.h"
+#include "log/logging.h"
 #include "picture_png.h"
 #include "xvfb_display.h"
 
@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -348,6 +349,97 @@ int count_colour(const Picture& picture, std::uint8_t grey) {
         }
     }
     return count;
+}
+
+// Each way a window stops being seen, undone by `show`. `prepare` runs while
+// the window is still seen.
+struct HidingCase {
+    const char* name;
+    std::function<void()> prepare, hide, show;
+};
+
+int differing_pixels(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) count += std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y)) ? 0 : 1;
+    }
+    return count;
+}
+
+TEST_F(EditorWindowTest, AWindowNobodyCanSeePaintsNothingAndShowsThePresentWhenSeenAgain) {
+    ASSERT_TRUE(plugin_.initialize(48000.0f, 1, 8192));
+    // One frame of a loud sine per frame; every sample distinct.
+    std::vector<float> block(720);
+    int next = 0;
+    const auto process = [&] {
+        for (float& sample : block) sample = 1.5f * std::sin(static_cast<float>(next++) * 0.0123f);
+        float* channels[] = {block.data()};
+        plugin_.process(channels, 1, static_cast<std::uint32_t>(block.size()));
+    };
+    const Window root = XDefaultRootWindow(display_);
+    const Window cover = XCreateSimpleWindow(display_, root, 0, 0, 800, 600, 0, 0, 0);
+    const Window outer = XCreateSimpleWindow(display_, root, 0, 0, 800, 600, 0, 0, 0);
+    EditorWindowHandle handle;
+    const HidingCase cases[] = {
+        {"parent unmapped", {}, [&] { XUnmapWindow(display_, parent_); }, [&] { XMapWindow(display_, parent_); }},
+        {"own window hidden", {}, [&] { handle.set_shown(false); }, [&] { handle.set_shown(true); }},
+        {"fully covered", {}, [&] { XMapRaised(display_, cover); }, [&] { XUnmapWindow(display_, cover); }},
+        // The chain of ancestors is walked again when the parent moves.
+        {"outer window unmapped after the parent moved into it",
+         [&] {
+             XMapWindow(display_, outer);
+             XReparentWindow(display_, parent_, outer, 0, 0);
+         },
+         [&] { XUnmapWindow(display_, outer); }, [&] { XMapWindow(display_, outer); }},
+    };
+    float gain = 0.9f;
+    for (const HidingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        handle = open();
+        ASSERT_TRUE(handle);
+        std::optional<Picture> painted;
+        handle.set_paint_observer([&](PixelSize size) { painted = read_back(size); });
+        if (c.prepare) c.prepare();
+        XSync(display_, False);
+        for (int i = 0; i < 4; ++i) {
+            process();
+            run_frames(handle, 1);
+        }
+        ASSERT_TRUE(painted.has_value());
+        const Picture seen = *painted;
+        EXPECT_EQ(handle.hidden_frame_count(), 0u);
+
+        c.hide();
+        XSync(display_, False);
+        const auto paints = handle.paint_count();
+        // More audio than the ring holds: only draining it keeps the newest.
+        constexpr int HIDDEN_FRAMES = 60;
+        for (int i = 0; i < HIDDEN_FRAMES; ++i) {
+            process();
+            run_frames(handle, 1);
+        }
+        gain = gain > 0.5f ? 0.2f : 0.9f;
+        ASSERT_TRUE(plugin_.params()->gain.set_normalized(gain));
+        run_frames(handle, 1);
+        EXPECT_EQ(handle.paint_count(), paints) << "painted while nobody could see it";
+        EXPECT_EQ(handle.hidden_frame_count(), HIDDEN_FRAMES + 1u);
+        const ScopeHistory history = editor_->copy_history();
+        ASSERT_FALSE(history.empty());
+        // Processed in place: the block holds the output.
+        EXPECT_EQ(history.back().output, block.back()) << "the scope was not drained while hidden";
+
+        c.show();
+        XSync(display_, False);
+        painted.reset();
+        run_frames(handle, 2);
+        ASSERT_TRUE(painted.has_value()) << "no paint within two frames of being seen again";
+        // The Gain knob set while hidden; the other knobs as they were.
+        EXPECT_GT(differing_pixels(seen, *painted, 24, 170, 76, 222), 20) << "the gain change is not shown";
+        EXPECT_EQ(differing_pixels(seen, *painted, 132, 170, 184, 222), 0);
+        EXPECT_EQ(handle.hidden_frame_count(), HIDDEN_FRAMES + 1u);
+        handle.close();
+    }
+    XDestroyWindow(display_, cover);  // `outer` holds the parent now: it goes with the display
 }
 
 TEST_F(EditorWindowTest, RestingOnAKnobRepaintsWhenItsTooltipIsDue) {

@@ -4,9 +4,9 @@
 
 #include "editor/editor_frame.h"
 #include "editor/editor_layout.h"
-#include "log/logging.h"
 #include "lib/clipper_plugin.h"
 #include "lib/decibels.h"
+#include "log/logging.h"
 
 #include <cmath>
 #include <limits>
@@ -58,6 +58,10 @@ private:
         const auto lock = editor_->lock_history();
         return editor_->editor_update(root, sink_, editor_->history_locked());
     }
+    void rest() override {
+        const auto lock = editor_->lock_history();
+        editor_->drain_scope(editor_->history_locked());
+    }
 
     std::shared_ptr<ClipperEditor> editor_;
     GestureSink& sink_;
@@ -101,6 +105,14 @@ float EditorWindowHandle::pixels_per_point() const noexcept {
 std::uint64_t EditorWindowHandle::frame_count() const noexcept { return window_ ? window_->frame().stats().frames : 0; }
 
 std::uint64_t EditorWindowHandle::paint_count() const noexcept { return window_ ? window_->frame().stats().paints : 0; }
+
+std::uint64_t EditorWindowHandle::hidden_frame_count() const noexcept {
+    return window_ ? window_->frame().stats().hidden_frames : 0;
+}
+
+void EditorWindowHandle::set_shown(bool shown) {
+    if (window_) window_->window().set_shown(shown);
+}
 
 void EditorWindowHandle::set_paint_observer(std::function<void(PixelSize)> observer) {
     if (window_) window_->frame().set_paint_observer(std::move(observer));
@@ -159,10 +171,15 @@ ClipperEditor::ShownValues ClipperEditor::shown_values() const noexcept {
         {p.gain.normalized(), p.clip_amount.normalized(), p.softness.normalized()}};
 }
 
-bool ClipperEditor::editor_update(const RootArea& root, GestureSink& sink, ScopeHistory& history) {
+bool ClipperEditor::drain_scope(ScopeHistory& history) {
     const std::size_t drained = scope_reader_->drain_into(history);
     const bool history_changed = appending_changes_history(history, drained);
     trim_history(history);
+    return history_changed;
+}
+
+bool ClipperEditor::editor_update(const RootArea& root, GestureSink& sink, ScopeHistory& history) {
+    const bool history_changed = drain_scope(history);
     // Read before the layout, so an edit that a knob applies during it counts
     // at the next update: at worst one more paint of the same picture.
     const ShownValues shown = shown_values();

@@ -54,9 +54,14 @@ public:
 
     [[nodiscard]] PixelSize window_size() const noexcept;
     [[nodiscard]] float pixels_per_point() const noexcept;
-    // Frames run and pictures painted since the window opened.
+    // Shows or hides the window inside its parent (CLAP's show and hide).
+    void set_shown(bool shown);
+
+    // Frames run, pictures painted, and frames the window could not be seen,
+    // since the window opened.
     [[nodiscard]] std::uint64_t frame_count() const noexcept;
     [[nodiscard]] std::uint64_t paint_count() const noexcept;
+    [[nodiscard]] std::uint64_t hidden_frame_count() const noexcept;
     // Called after each paint with the window's GL context current, before the
     // picture is presented: tests read pixels there.
     void set_paint_observer(std::function<void(PixelSize)> observer);
@@ -88,6 +93,10 @@ public:
     // that is not a finite positive number.
     bool set_scale_factor(float factor) noexcept;
 
+    // Drains the scope into `history` and trims it; whether the history changed.
+    // Also the whole update of a frame whose window cannot be seen, so the
+    // ring never fills and the history is current when drawing resumes.
+    bool drain_scope(ScopeHistory& history);
     // The per-frame update: drains the scope into `history`, trims it, reads
     // the clip threshold and softness once, and lays out the window in `root`.
     // Returns whether what it draws differs from the previous update: the

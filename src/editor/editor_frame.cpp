@@ -207,6 +207,16 @@ float EditorFrame::pixels_per_point() const noexcept {
 }
 
 void EditorFrame::run(EditorClock::time_point now, FrameContent& content) {
+    ++stats_.frames;
+    window_.process_events();
+    if (!window_.visible()) {
+        ++stats_.hidden_frames;
+        content.rest();
+        // Whatever the window showed is gone or stale, and the repaint rule
+        // knows nothing of what changed meanwhile.
+        changes_next_frame_ = true;
+        return;
+    }
     ContextScope scope(context_);
     const bool current = window_.make_current();
     const float ppp = pixels_per_point();
@@ -253,7 +263,6 @@ void EditorFrame::run(EditorClock::time_point now, FrameContent& content) {
     changes_next_frame_ = input_now || toolkit_settling();
     const RepaintDecision decision = decide_repaint(schedule_, now, toolkit_repaint_request(picture_changed));
     schedule_ = decision.schedule;
-    ++stats_.frames;
     if (decision.paint && current) {
         paint(size);
         content_unpainted_ = false;

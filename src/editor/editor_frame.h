@@ -25,9 +25,12 @@ struct RootArea {
 
 // What the pass draws; called once per frame inside the root window. Returns
 // whether what it draws differs from the previous call (new data, not input).
+// `rest` runs instead in frames whose window cannot be seen: it keeps the data
+// current without drawing, so the first picture after them shows the present.
 class FrameContent {
 public:
     virtual bool update(const RootArea& root) = 0;
+    virtual void rest() = 0;
 
 protected:
     ~FrameContent() = default;
@@ -70,6 +73,7 @@ public:
     struct Stats {
         std::uint64_t frames = 0;
         std::uint64_t paints = 0;
+        std::uint64_t hidden_frames = 0;  // of `frames`: the window could not be seen
     };
 
     // Creates the ImGui context and starts the renderer in `window`'s context.
@@ -83,7 +87,9 @@ public:
     EditorFrame(const EditorFrame&) = delete;
     EditorFrame& operator=(const EditorFrame&) = delete;
 
-    // Runs one frame at `now`.
+    // Runs one frame at `now`. While the window cannot be seen the frame only
+    // reads the window's events and lets the content rest: no toolkit pass,
+    // no GL; the next frame in which it can be seen paints.
     void run(EditorClock::time_point now, FrameContent& content);
 
     [[nodiscard]] float pixels_per_point() const noexcept;

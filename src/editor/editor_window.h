@@ -115,9 +115,20 @@ public:
 
     // Reads what the system has queued for the window without waiting.
     virtual void process_events() = 0;
-    // Processes events, then hands what arrived since the previous frame to
-    // `io` (points = pixels / `pixels_per_point`); true when anything arrived.
+    // Hands the input that arrived since the previous call to `io` (points =
+    // pixels / `pixels_per_point`); true when anything arrived. Each frame
+    // processes events first.
     virtual bool collect_input(ImGuiIO& io, float pixels_per_point) = 0;
+
+    // Whether anything of the window can be seen: it and every ancestor are
+    // mapped (shown), it is not fully covered (X11), and its top-level window
+    // is not minimised (Win32). As of the last process_events; answering
+    // costs no wait on the system, except one round trip (X11) after the
+    // window or an ancestor was mapped, unmapped or reparented.
+    [[nodiscard]] virtual bool visible() noexcept = 0;
+    // Shows or hides the window itself inside its parent (the host's show
+    // and hide calls); a hidden window is not visible().
+    virtual void set_shown(bool shown) = 0;
     virtual void set_cursor(ImGuiMouseCursor cursor) = 0;
     virtual void set_clipboard_text(const char* text) = 0;
     // Null when the clipboard holds no text. Valid until the next call.

@@ -154,6 +154,13 @@ public:
     [[nodiscard]] const char* clipboard_text() override;
     void start_frame_timer(EditorWindowClient& client) override;
     [[nodiscard]] int event_fd() const noexcept override { return -1; }
+    // Asked every frame: both are cheap reads of window state that send no
+    // message, and a child hears nothing when an ancestor is hidden or its
+    // top-level window minimised.
+    [[nodiscard]] bool visible() noexcept override {
+        return IsWindowVisible(window_) != FALSE && IsIconic(GetAncestor(window_, GA_ROOT)) == FALSE;
+    }
+    void set_shown(bool shown) override { ShowWindow(window_, shown ? SW_SHOWNA : SW_HIDE); }
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

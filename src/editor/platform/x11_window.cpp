@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -237,6 +238,8 @@ public:
     [[nodiscard]] const char* clipboard_text() override;
     void start_frame_timer(EditorWindowClient&) override {}
     [[nodiscard]] int event_fd() const noexcept override { return XConnectionNumber(display_); }
+    [[nodiscard]] bool visible() noexcept override;
+    void set_shown(bool shown) override;
 
 private:
     GLXFBConfig choose_fb_config(XVisualInfo*& visual) const;
@@ -245,12 +248,20 @@ private:
     void handle_key(XKeyEvent& event, bool down);
     void answer_selection_request(const XSelectionRequestEvent& request);
     void update_modifiers(unsigned int state);
+    void watch_ancestors();
+    [[nodiscard]] bool watches(Window window) const;
 
     Display* display_ = nullptr;
     Window window_ = 0;
     Colormap colormap_ = 0;
     GLXContext context_ = nullptr;
     bool window_gone_ = false;  // destroyed with the host's parent
+    // The host's windows between ours and the root, whose map and unmap we
+    // hear of on this connection only; the host's own event masks are theirs.
+    std::vector<Window> ancestors_;
+    bool viewable_ = false;
+    bool viewable_stale_ = true;  // a map, unmap or reparent since the last query
+    bool obscured_ = false;       // fully covered, as the last VisibilityNotify said
     PixelSize size_;
     float dpi_ = BASE_DPI;
     InputCollector input_;
@@ -291,9 +302,9 @@ bool X11Window::open(const WindowRequest& request, std::string& error) {
     size_ = PixelSize{static_cast<std::int32_t>(x_dimension(request.size.width)),
                       static_cast<std::int32_t>(x_dimension(request.size.height))};
     XSetWindowAttributes attributes{};
-    attributes.event_mask = ExposureMask | StructureNotifyMask | PointerMotionMask | ButtonPressMask |
-                            ButtonReleaseMask | KeyPressMask | KeyReleaseMask | EnterWindowMask | LeaveWindowMask |
-                            FocusChangeMask;
+    attributes.event_mask = ExposureMask | StructureNotifyMask | VisibilityChangeMask | PointerMotionMask |
+                            ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask | EnterWindowMask |
+                            LeaveWindowMask | FocusChangeMask;
     attributes.border_pixel = 0;
     unsigned long mask = CWEventMask | CWBorderPixel;
     {
@@ -325,6 +336,7 @@ bool X11Window::open(const WindowRequest& request, std::string& error) {
         XResizeWindow(display_, window_, x_dimension(size_.width), x_dimension(size_.height));
     }
     XMapWindow(display_, window_);
+    watch_ancestors();
     if (config != nullptr) create_context(config);
     {
         ErrorTrap trap(display_);
@@ -461,9 +473,57 @@ void X11Window::process_events() {
     }
 }
 
-bool X11Window::collect_input(ImGuiIO& io, float pixels_per_point) {
-    process_events();
-    return input_.apply_to(io, pixels_per_point);
+bool X11Window::collect_input(ImGuiIO& io, float pixels_per_point) { return input_.apply_to(io, pixels_per_point); }
+
+void X11Window::watch_ancestors() {
+    std::vector<Window> chain;
+    ErrorTrap trap(display_);
+    for (Window current = window_;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display_, current, &root, &parent, &children, &count) == 0) break;
+        if (children != nullptr) XFree(children);
+        if (parent == 0 || parent == root) break;
+        chain.push_back(parent);
+        current = parent;
+    }
+    // Selections are per connection: this adds ours beside the host's and
+    // takes nothing from it.
+    for (const Window old : ancestors_) {
+        if (std::find(chain.begin(), chain.end(), old) == chain.end()) XSelectInput(display_, old, NoEventMask);
+    }
+    for (const Window ancestor : chain) XSelectInput(display_, ancestor, StructureNotifyMask);
+    ancestors_ = std::move(chain);
+    viewable_stale_ = true;
+}
+
+bool X11Window::watches(Window window) const {
+    return window == window_ || std::find(ancestors_.begin(), ancestors_.end(), window) != ancestors_.end();
+}
+
+bool X11Window::visible() noexcept {
+    if (window_gone_) return false;
+    if (viewable_stale_) {
+        // One round trip per change: the server folds every ancestor into IsViewable.
+        ErrorTrap trap(display_);
+        XWindowAttributes attributes{};
+        viewable_ = XGetWindowAttributes(display_, window_, &attributes) != 0 && attributes.map_state == IsViewable;
+        viewable_stale_ = false;
+    }
+    return viewable_ && !obscured_;
+}
+
+void X11Window::set_shown(bool shown) {
+    if (window_gone_) return;
+    if (shown) {
+        XMapWindow(display_, window_);
+    } else {
+        XUnmapWindow(display_, window_);
+    }
+    XFlush(display_);
+    viewable_stale_ = true;
 }
 
 void X11Window::update_modifiers(unsigned int state) {
@@ -484,6 +544,17 @@ void X11Window::handle(XEvent& event) {
             break;
         case DestroyNotify:
             if (event.xdestroywindow.window == window_) window_gone_ = true;
+            break;
+        case MapNotify:
+        case UnmapNotify:
+            viewable_stale_ = true;
+            break;
+        case ReparentNotify:
+            // Our window or an ancestor moved: the chain to the root is another one.
+            if (watches(event.xreparent.window) && !window_gone_) watch_ancestors();
+            break;
+        case VisibilityNotify:
+            if (event.xvisibility.window == window_) obscured_ = event.xvisibility.state == VisibilityFullyObscured;
             break;
         case MotionNotify:
             update_modifiers(event.xmotion.state);

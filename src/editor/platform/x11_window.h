@@ -4,6 +4,10 @@
 //
 // Threading: GUI thread only. The host drives frames with its timer and calls
 // process_events when the connection's file descriptor (event_fd) is readable.
+//
+// Visibility comes from events on that connection: map and unmap of our window
+// and of each ancestor up to the root (re-walked when one is reparented), and
+// our window's VisibilityNotify for being fully covered.
 #pragma once
 
 #include "editor/editor_window.h"

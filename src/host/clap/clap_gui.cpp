@@ -83,9 +83,18 @@ bool CLAP_ABI gui_set_parent(const clap_plugin* plugin, const clap_window* windo
 bool CLAP_ABI gui_set_transient(const clap_plugin*, const clap_window*) { return false; }
 void CLAP_ABI gui_suggest_title(const clap_plugin*, const char*) {}
 
-// [main-thread] The child window shows with its parent.
-bool CLAP_ABI gui_show(const clap_plugin* plugin) { return gui_of(plugin) != nullptr; }
-bool CLAP_ABI gui_hide(const clap_plugin* plugin) { return gui_of(plugin) != nullptr; }
+// [main-thread] Our own window, mapped or unmapped inside the parent: hidden,
+// it paints nothing whatever the host does with the parent.
+bool CLAP_ABI gui_show(const clap_plugin* plugin) {
+    ClapGui* gui = gui_of(plugin);
+    if (gui) gui->show(true);
+    return gui != nullptr;
+}
+bool CLAP_ABI gui_hide(const clap_plugin* plugin) {
+    ClapGui* gui = gui_of(plugin);
+    if (gui) gui->show(false);
+    return gui != nullptr;
+}
 
 // ---- clap.timer-support / clap.posix-fd-support ---------------------------
 
@@ -102,9 +111,9 @@ void CLAP_ABI fd_on_fd(const clap_plugin* plugin, int fd, clap_posix_fd_flags_t 
 }  // namespace
 
 const clap_plugin_gui CLAP_GUI_EXTENSION{
-    gui_is_api_supported, gui_get_preferred_api, gui_create,     gui_destroy,  gui_set_scale,
+    gui_is_api_supported, gui_get_preferred_api, gui_create,           gui_destroy,     gui_set_scale,
     gui_get_size,         gui_can_resize,        gui_get_resize_hints, gui_adjust_size, gui_set_size,
-    gui_set_parent,       gui_set_transient,     gui_suggest_title, gui_show,  gui_hide};
+    gui_set_parent,       gui_set_transient,     gui_suggest_title,    gui_show,        gui_hide};
 const clap_plugin_timer_support CLAP_TIMER_SUPPORT_EXTENSION{timer_on_timer};
 const clap_plugin_posix_fd_support CLAP_POSIX_FD_SUPPORT_EXTENSION{fd_on_fd};
 
@@ -138,6 +147,7 @@ bool ClapGui::create(const char* api, bool is_floating) {
 void ClapGui::destroy() {
     close_window();
     created_ = false;
+    shown_ = true;
 }
 
 bool ClapGui::set_scale(double scale) noexcept {
@@ -145,9 +155,9 @@ bool ClapGui::set_scale(double scale) noexcept {
 }
 
 bool ClapGui::size(std::uint32_t& width, std::uint32_t& height) const noexcept {
-    const PixelSize pixels =
-        window_ ? window_.window_size()
-                : window_pixel_size(editor_->editor_size(), editor_->editor_state()->host_scale_factor().value_or(1.0f));
+    const PixelSize pixels = window_ ? window_.window_size()
+                                     : window_pixel_size(editor_->editor_size(),
+                                                         editor_->editor_state()->host_scale_factor().value_or(1.0f));
     width = static_cast<std::uint32_t>(pixels.width);
     height = static_cast<std::uint32_t>(pixels.height);
     return true;
@@ -162,6 +172,7 @@ bool ClapGui::set_parent(const clap_window& window) {
 #endif
     window_ = editor_->open_editor(parent, gestures_);
     if (!window_) return false;
+    if (!shown_) window_.set_shown(false);  // hidden before it had a parent
 #if !defined(_WIN32)
     // X11 windows have no timer of their own: the host's event loop drives them.
     clap_id id = CLAP_INVALID_ID;
@@ -172,6 +183,11 @@ bool ClapGui::set_parent(const clap_window& window) {
         watched_fd_ = fd;
 #endif
     return true;
+}
+
+void ClapGui::show(bool shown) {
+    shown_ = shown;
+    if (window_) window_.set_shown(shown);
 }
 
 void ClapGui::on_timer(clap_id timer_id) {
@@ -185,7 +201,8 @@ void ClapGui::on_fd(int fd) {
 void ClapGui::request_resize() const {
     if (!window_ || !host_gui_ || !host_gui_->request_resize) return;
     const PixelSize pixels = window_pixel_size(editor_->editor_size(), window_.pixels_per_point());
-    host_gui_->request_resize(host_, static_cast<std::uint32_t>(pixels.width), static_cast<std::uint32_t>(pixels.height));
+    host_gui_->request_resize(host_, static_cast<std::uint32_t>(pixels.width),
+                              static_cast<std::uint32_t>(pixels.height));
 }
 
 void ClapGui::close_window() {

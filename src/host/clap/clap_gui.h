@@ -30,6 +30,8 @@ public:
     bool set_scale(double scale) noexcept;
     bool size(std::uint32_t& width, std::uint32_t& height) const noexcept;
     bool set_parent(const clap_window& window);
+    // The host's show (true) and hide (false), kept for a window opened later.
+    void show(bool shown);
     void on_timer(clap_id timer_id);
     void on_fd(int fd);
     // Asks the host to resize an open window to the editor's stored size.
@@ -50,6 +52,7 @@ private:
     const clap_host_posix_fd_support* host_fd_ = nullptr;
 
     bool created_ = false;
+    bool shown_ = true;
     EditorWindowHandle window_;
     std::optional<clap_id> timer_;
     int watched_fd_ = -1;
