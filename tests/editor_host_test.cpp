@@ -62,11 +62,7 @@ constexpr Region CLIP_AMOUNT_AREA{"clip amount knob", 132, 170, 184, 222};
 constexpr Region SOFTNESS_AREA{"softness knob", 24, 249, 76, 301};
 
 int differing_pixels(const Picture& a, const Picture& b, const Region& r) {
-    int count = 0;
-    for (int y = r.y0; y < r.y1; ++y) {
-        for (int x = r.x0; x < r.x1; ++x) count += std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y)) ? 0 : 1;
-    }
-    return count;
+    return a.differing(b, r.x0, r.y0, r.x1, r.y1);
 }
 
 // The brightest grey near the point of a knob's track at value `v`: the value

@@ -90,6 +90,12 @@ protected:
         return true;
     }
 
+    // Pumps messages until `handle` has run `count` more frames; false after 5 s.
+    static bool frames_run(EditorWindowHandle& handle, std::uint64_t count) {
+        const std::uint64_t start = handle.frame_count();
+        return pump_until([&] { return handle.frame_count() >= start + count; }, 5s);
+    }
+
     // The editor: the parent's only child window.
     [[nodiscard]] HWND editor_window() const {
         HWND child = GetWindow(parent_, GW_CHILD);
@@ -159,6 +165,16 @@ protected:
         double value = -1.0;
         EXPECT_TRUE(params_->get_value(plugin_, GAIN, &value));
         return value;
+    }
+
+    // Opens the editor in the parent through clap.gui; an empty handle if that failed.
+    EditorWindowHandle& open_in_parent() {
+        EXPECT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_WIN32, false));
+        clap_window window{};
+        window.api = CLAP_WINDOW_API_WIN32;
+        window.win32 = parent_;
+        EXPECT_TRUE(gui_->set_parent(plugin_, &window));
+        return ClapPlugin::from(plugin_)->gui().window();
     }
 
     TestHost host_;
@@ -234,30 +250,15 @@ private:
     EditorWindowHandle& handle_;
 };
 
-int differing_pixels(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
-    int count = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) count += std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y)) ? 0 : 1;
-    }
-    return count;
-}
-
 // With the pointer outside: no paint for a second while nothing is new, and
 // new audio or a value from the host painted within two frames.
 TEST_F(ClapEditorWin32, ShowsNewAudioAndHostChangesWithinTwoFramesAndIdlesOtherwise) {
-    ASSERT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_WIN32, false));
-    clap_window window{};
-    window.api = CLAP_WINDOW_API_WIN32;
-    window.win32 = parent_;
-    ASSERT_TRUE(gui_->set_parent(plugin_, &window));
-    EditorWindowHandle& handle = ClapPlugin::from(plugin_)->gui().window();
+    EditorWindowHandle& handle = open_in_parent();
+    ASSERT_TRUE(handle);
     PaintLog log(handle);
     ASSERT_TRUE(pump_until([&] { return log.last.has_value(); }, FIRST_PAINT_TIMEOUT));
     pump_for(300ms);
-    const auto frames_after = [&](std::uint64_t count) {
-        const std::uint64_t start = handle.frame_count();
-        return pump_until([&] { return handle.frame_count() >= start + count; }, 5s);
-    };
+    const auto frames_after = [&](std::uint64_t count) { return frames_run(handle, count); };
     std::uint64_t paints = handle.paint_count();
     ASSERT_TRUE(frames_after(67));
     EXPECT_EQ(handle.paint_count(), paints) << "painted with nothing new to show";
@@ -270,7 +271,7 @@ TEST_F(ClapEditorWin32, ShowsNewAudioAndHostChangesWithinTwoFramesAndIdlesOtherw
     paints = handle.paint_count();
     ASSERT_TRUE(frames_after(2));
     EXPECT_GT(handle.paint_count(), paints);
-    EXPECT_GT(differing_pixels(before, *log.last, 10, 41, 250, 141), 100) << "the scope";
+    EXPECT_GT(before.differing(*log.last, 10, 41, 250, 141), 100) << "the scope";
 
     before = *log.last;
     InputEvents events;
@@ -280,9 +281,8 @@ TEST_F(ClapEditorWin32, ShowsNewAudioAndHostChangesWithinTwoFramesAndIdlesOtherw
     paints = handle.paint_count();
     ASSERT_TRUE(frames_after(2));
     EXPECT_GT(handle.paint_count(), paints);
-    EXPECT_GT(differing_pixels(before, *log.last, 24, 170, 76, 222), 20) << "the gain knob";
-    EXPECT_EQ(differing_pixels(before, *log.last, 0, 0, 260, 360),
-              differing_pixels(before, *log.last, 24, 170, 76, 222));
+    EXPECT_GT(before.differing(*log.last, 24, 170, 76, 222), 20) << "the gain knob";
+    EXPECT_EQ(before.differing(*log.last, 0, 0, 260, 360), before.differing(*log.last, 24, 170, 76, 222));
 
     paints = handle.paint_count();
     ASSERT_TRUE(frames_after(67));
@@ -294,18 +294,11 @@ TEST_F(ClapEditorWin32, ShowsNewAudioAndHostChangesWithinTwoFramesAndIdlesOtherw
 // Hidden, minimised or hidden by the host's hide call: frames go on without
 // a paint; seen again, a paint within two frames shows the Gain set meanwhile.
 TEST_F(ClapEditorWin32, RestsWhileItCannotBeSeenAndPaintsWithinTwoFramesWhenSeenAgain) {
-    ASSERT_TRUE(gui_->create(plugin_, CLAP_WINDOW_API_WIN32, false));
-    clap_window window{};
-    window.api = CLAP_WINDOW_API_WIN32;
-    window.win32 = parent_;
-    ASSERT_TRUE(gui_->set_parent(plugin_, &window));
-    EditorWindowHandle& handle = ClapPlugin::from(plugin_)->gui().window();
+    EditorWindowHandle& handle = open_in_parent();
+    ASSERT_TRUE(handle);
     PaintLog log(handle);
     ASSERT_TRUE(pump_until([&] { return log.last.has_value(); }, FIRST_PAINT_TIMEOUT));
-    const auto frames_after = [&](std::uint64_t count) {
-        const std::uint64_t start = handle.frame_count();
-        return pump_until([&] { return handle.frame_count() >= start + count; }, 5s);
-    };
+    const auto frames_after = [&](std::uint64_t count) { return frames_run(handle, count); };
     ASSERT_TRUE(plugin_->activate(plugin_, 48000.0, 1, 4096));
     StereoBuffers block(4096, 0.0f);
     struct Case {
@@ -343,7 +336,7 @@ TEST_F(ClapEditorWin32, RestsWhileItCannotBeSeenAndPaintsWithinTwoFramesWhenSeen
         c.show();
         ASSERT_TRUE(frames_after(2));
         EXPECT_GT(handle.paint_count(), paints) << "no paint within two frames of being seen again";
-        EXPECT_GT(differing_pixels(seen, *log.last, 24, 170, 76, 222), 20) << "the gain change is not shown";
+        EXPECT_GT(seen.differing(*log.last, 24, 170, 76, 222), 20) << "the gain change is not shown";
     }
     gui_->destroy(plugin_);
     plugin_->deactivate(plugin_);

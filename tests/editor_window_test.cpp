@@ -358,14 +358,6 @@ struct HidingCase {
     std::function<void()> prepare, hide, show;
 };
 
-int differing_pixels(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
-    int count = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) count += std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y)) ? 0 : 1;
-    }
-    return count;
-}
-
 TEST_F(EditorWindowTest, AWindowNobodyCanSeePaintsNothingAndShowsThePresentWhenSeenAgain) {
     ASSERT_TRUE(plugin_.initialize(48000.0f, 1, 8192));
     // One frame of a loud sine per frame; every sample distinct.
@@ -434,8 +426,8 @@ TEST_F(EditorWindowTest, AWindowNobodyCanSeePaintsNothingAndShowsThePresentWhenS
         run_frames(handle, 2);
         ASSERT_TRUE(painted.has_value()) << "no paint within two frames of being seen again";
         // The Gain knob set while hidden; the other knobs as they were.
-        EXPECT_GT(differing_pixels(seen, *painted, 24, 170, 76, 222), 20) << "the gain change is not shown";
-        EXPECT_EQ(differing_pixels(seen, *painted, 132, 170, 184, 222), 0);
+        EXPECT_GT(seen.differing(*painted, 24, 170, 76, 222), 20) << "the gain change is not shown";
+        EXPECT_EQ(seen.differing(*painted, 132, 170, 184, 222), 0);
         EXPECT_EQ(handle.hidden_frame_count(), HIDDEN_FRAMES + 1u);
         handle.close();
     }

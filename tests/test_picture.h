@@ -2,6 +2,7 @@
 // questions the editor tests ask of it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,14 @@ struct Picture {
         int count = 0;
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) count += black(x, y) ? 0 : 1;
+        }
+        return count;
+    }
+    // Pixels in [x0, x1) × [y0, y1) whose colour differs from `other`'s.
+    [[nodiscard]] int differing(const Picture& other, int x0, int y0, int x1, int y1) const {
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) count += std::equal(at(x, y), at(x, y) + 3, other.at(x, y)) ? 0 : 1;
         }
         return count;
     }
