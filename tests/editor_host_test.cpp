@@ -264,7 +264,8 @@ protected:
 
     // The whole process's CPU time in the loop's iterations, after `audio`
     // each time; sleeps and the audio itself are not counted. Mesa's llvmpipe
-    // paints on threads of its own, hence the process's time.
+    // paints on threads of its own, hence the process's time. A window that
+    // is not viewable reports no damage: its paints show only as CPU time.
     std::chrono::nanoseconds frames_cpu(int iterations, const std::function<void(int)>& audio) {
         std::chrono::nanoseconds spent{0};
         for (int i = 0; i < iterations; ++i) {
