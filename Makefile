@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD_DEPS := build-essential cmake pkg-config nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev libx11-dev libgl-dev \
-	dpkg-dev libcli11-dev libsndfile1-dev
+	dpkg-dev libcli11-dev libsndfile1-dev lv2-dev
 # The Windows DLL: Debian's MinGW-w64 (the -posix thread model) and the same
 # header-only libraries; its tests run under Wine, GoogleTest built from source.
 WINDOWS_DEPS := cmake make dpkg-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
@@ -11,8 +11,10 @@ WINDOWS_DEPS := cmake make dpkg-dev g++-mingw-w64-x86-64-posix binutils-mingw-w6
 # windows need XComposite, so they are named here.
 WINE_TEST_DEPS := googletest wine wine64 xvfb xauth libgl1 libgl1-mesa-dri libxcomposite1 libxcursor1 libxfixes3 \
 	libxi6 libxinerama1 libxrandr2 libxrender1 libxxf86vm1
+# The LV2 tests: lilv for the test host, its lv2info and lv2apply, sord_validate.
+LV2_TEST_DEPS := liblilv-dev lilv-utils sordi
 TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
-	$(WINDOWS_DEPS) $(WINE_TEST_DEPS)
+	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
 WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 WINDOWS_DIST := dist/windows-x86_64
@@ -61,16 +63,20 @@ windows: windows-deps third-party
 
 CLAP_DIR ?= $(HOME)/.clap
 VST3_DIR ?= $(HOME)/.vst3
+LV2_DIR ?= $(HOME)/.lv2
 BIN_DIR ?= $(HOME)/.local/bin
 
 install: release
-	mkdir -p "$(CLAP_DIR)" "$(VST3_DIR)"
+	mkdir -p "$(CLAP_DIR)" "$(VST3_DIR)" "$(LV2_DIR)"
 	install -m 755 build/release/tarnwick.so "$(CLAP_DIR)/tarnwick.clap"
 	install -m 644 build/release/tarnwick-font-license.txt build/release/tarnwick-imgui-license.txt "$(CLAP_DIR)/"
 	rm -rf "$(VST3_DIR)/tarnwick.vst3"
 	cp -r build/release/tarnwick.vst3 "$(VST3_DIR)/tarnwick.vst3"
+	rm -rf "$(LV2_DIR)/tarnwick.lv2"
+	cp -r build/release/tarnwick.lv2 "$(LV2_DIR)/tarnwick.lv2"
 	@echo "Installed the CLAP plug-in: $(CLAP_DIR)/tarnwick.clap"
 	@echo "Installed the VST3 plug-in: $(VST3_DIR)/tarnwick.vst3"
+	@echo "Installed the LV2 plug-in: $(LV2_DIR)/tarnwick.lv2"
 	mkdir -p "$(BIN_DIR)"
 	install -m 755 build/release/render/tarnwick-render "$(BIN_DIR)/tarnwick-render"
 	@echo "Installed the renderer: $(BIN_DIR)/tarnwick-render"

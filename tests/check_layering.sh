@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layers depend one way: host -> editor -> core (params, scope, lib) -> log.
 # Checks the quoted include lines under a source root against that order, and
-# that neither plug-in standard reaches into the other.
+# that no plug-in standard reaches into another.
 #   check_layering.sh SRC_DIR     check a tree
 #   check_layering.sh --self-test show that every rule catches a breach
 set -euo pipefail
@@ -13,8 +13,9 @@ RULES=(
   "scope|editor/ host/"
   "lib|editor/ host/"
   "editor|host/"
-  "host/clap|host/vst3/"
-  "host/vst3|host/clap/"
+  "host/clap|host/vst3/ host/lv2/"
+  "host/vst3|host/clap/ host/lv2/"
+  "host/lv2|host/clap/ host/vst3/"
 )
 
 # Prints "file:line:path" for every quoted include under a folder, the path as

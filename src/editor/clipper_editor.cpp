@@ -98,6 +98,10 @@ void EditorWindowHandle::on_fd_ready() {
 
 PixelSize EditorWindowHandle::window_size() const noexcept { return window_ ? window_->window().size() : PixelSize{}; }
 
+std::uintptr_t EditorWindowHandle::native_window() const noexcept {
+    return window_ ? window_->window().native_window() : 0;
+}
+
 float EditorWindowHandle::pixels_per_point() const noexcept {
     return window_ ? window_->frame().pixels_per_point() : 0.0f;
 }

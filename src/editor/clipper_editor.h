@@ -53,6 +53,8 @@ public:
     void on_fd_ready();
 
     [[nodiscard]] PixelSize window_size() const noexcept;
+    // The window's system handle (X11 Window id, Win32 HWND); 0 when empty.
+    [[nodiscard]] std::uintptr_t native_window() const noexcept;
     [[nodiscard]] float pixels_per_point() const noexcept;
     // Shows or hides the window inside its parent (CLAP's show and hide).
     void set_shown(bool shown);

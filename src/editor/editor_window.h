@@ -110,6 +110,8 @@ public:
     virtual void swap_buffers() noexcept = 0;
 
     [[nodiscard]] virtual PixelSize size() const noexcept = 0;
+    // The system's handle of the window: an X11 Window id or a Win32 HWND.
+    [[nodiscard]] virtual std::uintptr_t native_window() const noexcept = 0;
     // The window's current DPI (96 where the system cannot tell).
     [[nodiscard]] virtual float dpi() const noexcept = 0;
 

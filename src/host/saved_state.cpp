@@ -532,6 +532,10 @@ void restore_state(const SavedState& state, const ParamRegistry& registry, Clipp
         else if (param.sample_rate())
             param.smoother().reset(param.plain());
     }
+    restore_fields(state, params);
+}
+
+void restore_fields(const SavedState& state, ClipperParams& params) {
     // Other keys would only get a trace-level message, which is never emitted.
     if (const auto text = state.fields.find(std::string(EDITOR_STATE_KEY));
         text != state.fields.end() && params.editor_state) {

@@ -56,3 +56,6 @@ struct SavedState {
 // Anything unknown or of another kind is skipped. Re-initialising the plug-in
 // and telling the host and editor are the caller's part.
 void restore_state(const SavedState& state, const ParamRegistry& registry, ClipperParams& params);
+// The persisted fields alone (a readable editor-state becomes the editor's
+// stored size): all a standard takes whose host restores the parameters itself.
+void restore_fields(const SavedState& state, ClipperParams& params);

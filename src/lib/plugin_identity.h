@@ -12,6 +12,10 @@ inline constexpr std::string_view PLUGIN_DESCRIPTION = "A clipper: adjustable ga
 inline constexpr std::string_view PLUGIN_URL = "https://vontair.com";
 inline constexpr std::string_view PLUGIN_EMAIL = "info@vontair.com";
 inline constexpr std::string_view CLAP_PLUGIN_ID = "com.tarnwick.tarnwick";
+// LV2 names the plug-in and its editor by URI, under the vendor's address.
+// Permanent: hosts save sessions against them. The bundle's TTL files repeat them.
+inline constexpr std::string_view LV2_PLUGIN_URI = "https://vontair.com/plugins/tarnwick";
+inline constexpr std::string_view LV2_EDITOR_URI = "https://vontair.com/plugins/tarnwick#ui";
 
 // The single layout: one stereo input, one stereo output.
 inline constexpr std::string_view LAYOUT_NAME = "Stereo";

@@ -146,6 +146,9 @@ public:
     void release_current() noexcept override;
     void swap_buffers() noexcept override;
     [[nodiscard]] PixelSize size() const noexcept override { return size_; }
+    [[nodiscard]] std::uintptr_t native_window() const noexcept override {
+        return reinterpret_cast<std::uintptr_t>(window_);
+    }
     [[nodiscard]] float dpi() const noexcept override { return dpi_; }
     void process_events() override {}  // messages come through the host's loop
     bool collect_input(ImGuiIO& io, float pixels_per_point) override { return input_.apply_to(io, pixels_per_point); }

@@ -230,6 +230,7 @@ public:
     void release_current() noexcept override;
     void swap_buffers() noexcept override;
     [[nodiscard]] PixelSize size() const noexcept override { return size_; }
+    [[nodiscard]] std::uintptr_t native_window() const noexcept override { return window_; }
     [[nodiscard]] float dpi() const noexcept override { return dpi_; }
     void process_events() override;
     bool collect_input(ImGuiIO& io, float pixels_per_point) override;
