@@ -1,5 +1,6 @@
-// Proves the audio path allocates nothing: this binary replaces malloc and
-// operator new and counts every allocation made on the thread under watch.
+// Proves the audio path allocates nothing — the core, and the CLAP, VST3 and
+// LV2 process calls: this binary replaces malloc and operator new and counts
+// every allocation made on the thread under watch.
 // Not built with sanitizers, which own these symbols themselves.
 #include "clap_test_host.h"
 #include "host/clap/clap_plugin.h"
@@ -11,6 +12,7 @@
 #include "vst3_test_host.h"
 
 #include <gtest/gtest.h>
+#include <lv2/core/lv2.h>
 
 #include <cstdlib>
 #include <new>
@@ -207,6 +209,43 @@ TEST_P(RealtimeLevels, Vst3ProcessNeverAllocates) {
     component->release();
     processor->release();
     factory->release();
+}
+
+// Whole LV2 run calls, in place and apart, with every control port moving
+// so ramps start at the blocks' first frames and keep running.
+TEST_P(RealtimeLevels, Lv2RunNeverAllocates) {
+    const LV2_Descriptor* descriptor = lv2_descriptor(0);
+    ASSERT_NE(descriptor, nullptr);
+    const LV2_Feature* no_features[] = {nullptr};
+    LV2_Handle plugin = descriptor->instantiate(descriptor, 48000.0, "", no_features);
+    ASSERT_NE(plugin, nullptr);
+    StereoBuffers buffers(512, 0.7f);
+    float* in_left = buffers.in_left.data();
+    float* in_right = buffers.in_right.data();
+    float* out_left = buffers.out_left.data();
+    float* out_right = buffers.out_right.data();
+    float controls[3] = {0.0f, 0.0f, 50.0f};
+    for (std::uint32_t port = 0; port < 3; ++port) descriptor->connect_port(plugin, 4 + port, &controls[port]);
+    descriptor->connect_port(plugin, 0, in_left);
+    descriptor->connect_port(plugin, 1, in_right);
+    descriptor->activate(plugin);
+
+    std::size_t run_allocations = 0;
+    for (int block = 0; block < 100; ++block) {
+        const bool in_place = block % 2 == 0;
+        descriptor->connect_port(plugin, 2, in_place ? in_left : out_left);
+        descriptor->connect_port(plugin, 3, in_place ? in_right : out_right);
+        controls[0] = static_cast<float>(block % 10) * 4.0f - 20.0f;
+        controls[1] = -static_cast<float>(block % 7) * 3.0f;
+        controls[2] = static_cast<float>(block % 5) * 25.0f;
+        Watch watch;
+        descriptor->run(plugin, 512);
+        descriptor->run(plugin, 37);
+        run_allocations += watch.count();
+    }
+    EXPECT_EQ(run_allocations, 0u);
+    descriptor->deactivate(plugin);
+    descriptor->cleanup(plugin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RealtimeLevels, SIMD_LEVELS, simd_level_test_name);
