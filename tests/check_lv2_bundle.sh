@@ -10,7 +10,10 @@ bundle=$1
 schemas=$2
 uri=$3
 
-mapfile -t schema_files < <(find "$schemas" -name '*.ttl' | sort)
+# The vocabularies only (specifications and ontologies), not the plug-ins
+# other packages installed beside them.
+mapfile -t schema_files < <(grep -lE 'lv2:Specification|owl:Ontology' "$schemas"/*/manifest.ttl |
+  xargs -n1 dirname | xargs -I{} find {} -name '*.ttl' | sort)
 mapfile -t bundle_files < <(find "$bundle" -maxdepth 1 -name '*.ttl' | sort)
 [ ${#bundle_files[@]} -eq 2 ] || { echo "expected manifest.ttl and tarnwick.ttl, found: ${bundle_files[*]}"; exit 1; }
 if ! report=$(sord_validate "${schema_files[@]}" "${bundle_files[@]}" 2>&1) || ! grep -q '^Found 0 errors' <<< "$report"; then
