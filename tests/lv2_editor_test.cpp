@@ -6,6 +6,7 @@
 // touches; port_event and new audio show within two frames. On the process's
 // own Xvfb (editor_host_fixture.h); the module logs into a file of the test's.
 #include "lib/plugin_identity.h"
+#include "lv2_urid_map.h"
 #include "picture_png.h"
 #include "xvfb_display.h"
 
@@ -80,20 +81,6 @@ const Lv2Module& lv2_module() {
     return loaded;
 }
 
-class UridMap {
-public:
-    LV2_URID map(const char* uri) {
-        for (std::size_t i = 0; i < uris_.size(); ++i)
-            if (uris_[i] == uri) return static_cast<LV2_URID>(i + 1);
-        uris_.emplace_back(uri);
-        return static_cast<LV2_URID>(uris_.size());
-    }
-    LV2_URID_Map data{this, [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*>(h)->map(uri); }};
-
-private:
-    std::vector<std::string> uris_;
-};
-
 struct PortWrite {
     std::uint32_t port;
     float value;
@@ -122,7 +109,7 @@ protected:
     void SetUp() override {
         ParentWindowFixture::SetUp();
         const LV2_Descriptor& descriptor = *lv2_module().plugin;
-        plugin_ = descriptor.instantiate(&descriptor, 48000.0, TARNWICK_LV2_BUNDLE "/", plugin_features_);
+        plugin_ = descriptor.instantiate(&descriptor, 48000.0, TARNWICK_LV2_BUNDLE "/", urids_.features);
         ASSERT_NE(plugin_, nullptr);
         for (std::uint32_t port = 0; port < 4; ++port) descriptor.connect_port(plugin_, port, audio_[port].data());
         for (std::uint32_t slot = 0; slot < 3; ++slot)
@@ -154,7 +141,7 @@ protected:
         const LV2_Feature touch{LV2_UI__touch, &touch_};
         const LV2_Feature idle{LV2_UI__idleInterface, nullptr};
         const LV2_Feature instance{LV2_INSTANCE_ACCESS_URI, plugin_};
-        const LV2_Feature map{LV2_URID__map, &urids_.data};
+        const LV2_Feature map{LV2_URID__map, &urids_.map_data};
         const LV2_Feature with_options{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
         std::vector<const LV2_Feature*> features{&parent, &resize, &touch, &idle, &map};
         if (offer.instance_access) features.push_back(&instance);
@@ -202,8 +189,6 @@ protected:
     }
 
     UridMap urids_;
-    LV2_Feature plugin_map_{LV2_URID__map, &urids_.data};
-    const LV2_Feature* plugin_features_[2]{&plugin_map_, nullptr};
     LV2_Handle plugin_ = nullptr;
     std::array<std::vector<float>, 4> audio_{std::vector<float>(4096), std::vector<float>(4096),
                                              std::vector<float>(4096), std::vector<float>(4096)};

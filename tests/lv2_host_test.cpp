@@ -8,6 +8,7 @@
 #include "host/saved_state.h"
 #include "lib/clipper_plugin.h"
 #include "lib/plugin_identity.h"
+#include "lv2_urid_map.h"
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -40,30 +41,6 @@ constexpr float INFINITE = std::numeric_limits<float>::infinity();
 
 using Controls = std::array<float, 3>;  // port values: dB, dB, %
 using Stereo = std::array<std::vector<float>, 2>;
-
-class UridMap {
-public:
-    LV2_URID map(const char* uri) {
-        for (std::size_t i = 0; i < uris_.size(); ++i)
-            if (uris_[i] == uri) return static_cast<LV2_URID>(i + 1);
-        uris_.emplace_back(uri);
-        return static_cast<LV2_URID>(uris_.size());
-    }
-    const char* unmap(LV2_URID urid) const {
-        return urid >= 1 && urid <= uris_.size() ? uris_[urid - 1].c_str() : nullptr;
-    }
-
-    LV2_URID_Map map_data{this,
-                          [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*>(h)->map(uri); }};
-    LV2_URID_Unmap unmap_data{
-        this, [](LV2_URID_Unmap_Handle h, LV2_URID urid) { return static_cast<UridMap*>(h)->unmap(urid); }};
-    LV2_Feature map_feature{LV2_URID__map, &map_data};
-    LV2_Feature unmap_feature{LV2_URID__unmap, &unmap_data};
-    const LV2_Feature* features[3]{&map_feature, &unmap_feature, nullptr};
-
-private:
-    std::vector<std::string> uris_;  // URID n is uris_[n - 1]
-};
 
 // Two detuned sines per channel that swing past full scale, starting at
 // their peak so a ramp in the first frames would show.
@@ -185,6 +162,14 @@ private:
 class Lv2Host : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(world().plugin, nullptr) << "the bundle does not describe the plug-in"; }
+
+    // Activated with these port values and one block run, so the plug-in has taken them.
+    static void start(Instance& lv2, const Controls& ports) {
+        ASSERT_TRUE(lv2.valid());
+        lv2.controls = ports;
+        lv2.activate();
+        lv2.run(test_signal(64));
+    }
 
     UridMap urids_;
 };
@@ -356,10 +341,7 @@ protected:
 
 TEST_F(Lv2State, SavesTheSameDocumentAsClapAndVst3AsAString) {
     Instance lv2(urids_.features);
-    ASSERT_TRUE(lv2.valid());
-    lv2.controls = {6.0f, -3.0f, 25.0f};
-    lv2.activate();
-    lv2.run(test_signal(64));
+    start(lv2, {6.0f, -3.0f, 25.0f});
     const auto stored = save(lv2);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].key, STATE_KEY);
@@ -370,9 +352,7 @@ TEST_F(Lv2State, SavesTheSameDocumentAsClapAndVst3AsAString) {
 
 TEST_F(Lv2State, ARestoreTakesOnlyTheEditorSize) {
     Instance lv2(urids_.features);
-    ASSERT_TRUE(lv2.valid());
-    lv2.activate();
-    lv2.run(test_signal(64));
+    start(lv2, {0.0f, 0.0f, 50.0f});
     ASSERT_EQ(restore(lv2, document(expected_document({12.0f, -9.0f, 0.1f}, {300.0f, 400.0f}))), LV2_STATE_SUCCESS);
     // The ports, which the host restores, still hold the parameters.
     EXPECT_EQ(saved_document(lv2), expected_document({0.0f, 0.0f, 0.5f}, {300.0f, 400.0f}));
@@ -414,10 +394,7 @@ TEST_F(Lv2State, RefusesBrokenDocumentsAndChangesNothing) {
 // with mapped and unmapped URIDs, into another.
 TEST_F(Lv2State, RoundTripsThroughLilvStateText) {
     Instance source(urids_.features);
-    ASSERT_TRUE(source.valid());
-    source.controls = {3.0f, -2.0f, 75.0f};
-    source.activate();
-    source.run(test_signal(64));
+    start(source, {3.0f, -2.0f, 75.0f});
     ASSERT_EQ(restore(source, document(expected_document({0.0f, 0.0f, 0.5f}, {320.0f, 420.0f}))), LV2_STATE_SUCCESS);
 
     struct PortAccess {
