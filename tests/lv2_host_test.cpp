@@ -10,6 +10,7 @@
 #include "lib/plugin_identity.h"
 #include "lv2_urid_map.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -84,9 +85,13 @@ private:
     ClipperPlugin plugin_;
 };
 
-// The process-wide lilv world, holding just the built bundle.
+// The process-wide lilv world, holding just the built bundle. The module
+// stays loaded for the whole program, as in a host: lilv would unload it with
+// each last instance, and every unload leaves the sanitizers' per-module data
+// behind as leaks.
 struct World {
     World() : world(lilv_world_new()) {
+        (void)dlopen(TARNWICK_LV2_MODULE_PATH, RTLD_NOW | RTLD_NODELETE);
         LilvNode* bundle = lilv_new_file_uri(world, nullptr, TARNWICK_LV2_BUNDLE "/");
         lilv_world_load_bundle(world, bundle);
         lilv_node_free(bundle);
