@@ -23,8 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
 const auto* const XVFB = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 constexpr std::uint32_t GAIN = 3165055;

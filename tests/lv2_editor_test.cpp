@@ -3,8 +3,9 @@
 // window (ui:parent) with ui:resize, ui:touch and instance access to a
 // plug-in instance of the same module, and driven by the host's idle calls
 // every 15 ms. The knob's drag goes out through write_function between
-// touches; port_event and new audio show within two frames. On the process's
-// own Xvfb (editor_host_fixture.h); the module logs into a file of the test's.
+// touches; port_event and new audio show within two frames; with the parent
+// unmapped the editor rests. On the process's own Xvfb
+// (editor_host_fixture.h); the module logs into a file of the test's.
 #include "lib/plugin_identity.h"
 #include "lv2_urid_map.h"
 #include "picture_png.h"
@@ -173,9 +174,9 @@ protected:
     }
 
     // One block of a loud sine on an audio thread of its own.
-    void process_audio() {
+    void process_audio(float amplitude = 1.5f) {
         for (std::size_t i = 0; i < audio_[0].size(); ++i)
-            audio_[0][i] = audio_[1][i] = 1.5f * std::sin(static_cast<float>(i) * 0.02f);
+            audio_[0][i] = audio_[1][i] = amplitude * std::sin(static_cast<float>(i) * 0.02f);
         std::thread audio([&] { lv2_module().plugin->run(plugin_, static_cast<std::uint32_t>(audio_[0].size())); });
         audio.join();
     }
@@ -276,6 +277,13 @@ TEST_F(Lv2Editor, ShowsNewAudioAndPortEventsWithinTwoFramesAndIdlesOtherwise) {
         expect_two_frames_show([&] { host_sets(c.port, c.value); }, c.shown);
     }
     expect_idle_second();
+}
+
+// Hosts hide an LV2 editor by unmapping the parent they gave it.
+TEST_F(Lv2Editor, RestsWhileTheParentIsUnmappedAndShowsThePresentWhenMapped) {
+    ASSERT_TRUE(open());
+    expect_rest_while_parent_unmapped([&](int i) { process_audio(changing_amplitude(i)); },
+                                      [&] { host_sets(GAIN_PORT, 14.4f); });
 }
 
 TEST_F(Lv2Editor, WithoutInstanceAccessTheScopeStaysEmptyAndTheLogSaysWhyOnce) {
