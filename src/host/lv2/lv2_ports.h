@@ -12,7 +12,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 enum Lv2Port : std::uint32_t {
     LV2_PORT_IN_LEFT = 0,
@@ -23,16 +22,8 @@ enum Lv2Port : std::uint32_t {
     LV2_PORT_COUNT = LV2_FIRST_CONTROL_PORT + PARAM_COUNT,
 };
 
-struct Lv2ControlPort {
-    std::string_view symbol;
-    float port_per_plain;  // port value = plain value × this
-};
-
-inline constexpr std::array<Lv2ControlPort, PARAM_COUNT> LV2_CONTROL_PORTS{{
-    {"gain", 1.0f},
-    {"clip_amount", 1.0f},
-    {"softness", 100.0f},
-}};
+// Per control port: port value = plain value × this (gain, clip_amount, softness).
+inline constexpr std::array<float, PARAM_COUNT> LV2_PORT_PER_PLAIN{1.0f, 1.0f, 100.0f};
 
 // The control slot (0 … PARAM_COUNT − 1) of a port index, if it is a control port.
 [[nodiscard]] constexpr std::optional<std::size_t> lv2_control_slot(std::uint32_t port) noexcept {
@@ -43,10 +34,10 @@ inline constexpr std::array<Lv2ControlPort, PARAM_COUNT> LV2_CONTROL_PORTS{{
 // A port value as the parameter's plain value, clamped into its range as a
 // host's normalised value would be. NaN stays NaN, which the parameter refuses.
 [[nodiscard]] inline float lv2_port_to_plain(std::size_t slot, float port_value, const FloatParameter& param) noexcept {
-    const float plain = port_value / LV2_CONTROL_PORTS[slot].port_per_plain;
+    const float plain = port_value / LV2_PORT_PER_PLAIN[slot];
     return std::clamp(plain, param.range().minimum, param.range().maximum);
 }
 
 [[nodiscard]] inline float lv2_plain_to_port(std::size_t slot, float plain) noexcept {
-    return plain * LV2_CONTROL_PORTS[slot].port_per_plain;
+    return plain * LV2_PORT_PER_PLAIN[slot];
 }

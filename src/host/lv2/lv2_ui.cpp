@@ -11,8 +11,6 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
-#include <cmath>
-
 namespace {
 
 // The host's ui:scaleFactor option, if it gives one the editor can use.
