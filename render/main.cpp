@@ -12,6 +12,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -43,6 +44,15 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
         } catch (const FileError& e) {
             throw UsageError(std::string("--format ") + line.format.container + " --bits " + line.format.bits + ": " +
                              e.what());
+        }
+    }
+    for (const RenderJob& job : line.jobs) {
+        if (!is_stream_target(job.output)) continue;
+        // What a stream can carry is known before any input is read.
+        try {
+            (void)choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, job.output, line.format, true);
+        } catch (const FileError& e) {
+            throw UsageError(shown_path(job.output, false) + ": " + e.what());
         }
     }
     if (line.state) {
@@ -83,19 +93,23 @@ int main(int argc, char** argv) {
     }
 
     OutputFile::remove_on_interrupt();
+    // Audio on standard output leaves it to the audio: the report goes to standard error.
+    const bool audio_on_stdout = std::any_of(line.jobs.begin(), line.jobs.end(),
+                                             [](const RenderJob& job) { return is_standard_stream(job.output); });
+    std::ostream& report_stream = audio_on_stdout ? std::cerr : std::cout;
     std::size_t failures = 0;
     for (const RenderJob& job : line.jobs) {
         try {
             const FileReport report = render_file(*module, settings, job.input, job.output);
             if (line.json) {
-                std::cout << report_json(report).dump() << std::endl;
+                report_stream << report_json(report).dump() << std::endl;
             } else if (!line.quiet) {
-                std::cout << report_text(report) << std::flush;
+                report_stream << report_text(report) << std::flush;
             }
         } catch (const std::exception& e) {
             ++failures;
             std::cerr << PROGRAM << ": " << e.what() << '\n';
-            if (line.json) std::cout << failure_json(job.input, job.output, e.what()).dump() << std::endl;
+            if (line.json) report_stream << failure_json(job.input, job.output, e.what()).dump() << std::endl;
         }
     }
     const std::size_t total = line.jobs.size();

@@ -102,12 +102,14 @@ const std::vector<std::string>& bits_names() {
     return names;
 }
 
-int choose_output_format(int input_format, const std::filesystem::path& output, const OutputFormatRequest& request) {
+int choose_output_format(int input_format, const std::filesystem::path& output, const OutputFormatRequest& request,
+                         bool streaming) {
     const int input_major = input_format & SF_FORMAT_TYPEMASK;
     const int input_subtype = input_format & SF_FORMAT_SUBMASK;
     const Container* named =
         request.container.empty() ? container_for_extension(output) : find_container(request.container);
-    const int major = named ? named->major : input_major;
+    // A stream has no container of its own to keep: WAV, unless named.
+    const int major = named ? named->major : streaming ? SF_FORMAT_WAV : input_major;
     const std::string container_label = named ? std::string(named->label) : format_info_name(major);
 
     int subtype = 0;
@@ -125,10 +127,47 @@ int choose_output_format(int input_format, const std::filesystem::path& output, 
         // 8-bit WAV is unsigned, 8-bit AIFF signed: the same depth either way.
         if (!valid(major | subtype) && (subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8))
             subtype = subtype == SF_FORMAT_PCM_S8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
-        if (!valid(major | subtype)) subtype = usual_subtype(major, input_subtype);
+        if (!valid(major | subtype) || (streaming && !can_stream(major | subtype)))
+            subtype = usual_subtype(major, input_subtype);
     }
     if (!valid(major | subtype)) throw FileError("this libsndfile cannot write " + container_label + " files");
+    if (streaming && !can_stream(major | subtype))
+        throw FileError(container_label + " cannot be written to a stream (it needs to seek back to its header); " +
+                        "choose wav, flac, ogg or mp3 with --format");
     return major | subtype;
+}
+
+bool can_stream(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_WAV:
+            return stream_sample_bytes(format) > 0;
+        case SF_FORMAT_FLAC:
+        case SF_FORMAT_OGG:
+        case SF_FORMAT_MPEG:
+        case SF_FORMAT_AU:
+        case SF_FORMAT_RAW:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int stream_sample_bytes(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_U8:
+            return 1;
+        case SF_FORMAT_PCM_16:
+            return 2;
+        case SF_FORMAT_PCM_24:
+            return 3;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+            return 4;
+        case SF_FORMAT_DOUBLE:
+            return 8;
+        default:
+            return 0;
+    }
 }
 
 std::string describe_format(int format) {

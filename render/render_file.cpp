@@ -67,24 +67,26 @@ struct Buffers {
 
 FileReport render_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
                        const std::filesystem::path& output) {
+    const std::string shown_input = shown_path(input, true);
     SoundFileReader reader(input);
     const SF_INFO& info = reader.info();
     if (info.channels > MAX_CHANNELS)
-        throw FileError(input.string() + ": has " + std::to_string(info.channels) +
+        throw FileError(shown_input + ": has " + std::to_string(info.channels) +
                         " channels; only mono and stereo files are rendered");
     const int channels = info.channels;
+    const bool streaming = is_stream_target(output);
     int format = 0;
     try {
-        format = choose_output_format(info.format, output, settings.format);
+        format = choose_output_format(info.format, output, settings.format, streaming);
     } catch (const FileError& e) {
-        throw FileError(output.string() + ": " + e.what());
+        throw FileError(shown_path(output, false) + ": " + e.what());
     }
 
     PluginInstance plugin(module);
     if (!settings.state.empty() && !plugin.load_state(settings.state))
-        throw FileError(input.string() + ": the plug-in refused the state");
+        throw FileError(shown_input + ": the plug-in refused the state");
     plugin.set_values(settings.values);
-    const auto about_input = [&](const FileError& e) { return FileError(input.string() + ": " + e.what()); };
+    const auto about_input = [&](const FileError& e) { return FileError(shown_input + ": " + e.what()); };
     try {
         plugin.start(info.samplerate, settings.block);
     } catch (const FileError& e) {
@@ -112,7 +114,8 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     };
 
     OutputFile file(output);
-    SoundFileWriter writer(file.fd(), output, format, info.samplerate, channels);
+    SoundFileWriter writer(file.fd(), shown_path(output, false), format, info.samplerate, channels, file.streaming(),
+                           static_cast<std::uint64_t>(info.frames));
     ProgressBar progress(settings.progress, input.filename().string());
     Buffers buffers(settings.block, channels);
     float input_peak = 0.0f;

@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <iostream>
 #include <set>
 
@@ -74,6 +77,8 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     if (app.count("--clip") > 0) line.values.emplace_back("Clip Amount", clip);
     if (app.count("--softness") > 0) line.values.emplace_back("Softness", softness);
 
+    if (output_dir && std::count(files.begin(), files.end(), "-") > 0)
+        return usage_error("standard input (-) has no name to write under --output-dir");
     if (output_dir) {
         std::error_code error;
         if (!std::filesystem::is_directory(*output_dir, error))
@@ -88,6 +93,12 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     } else {
         if (files.size() != 2) return usage_error("expected INPUT OUTPUT, or --output-dir DIR with one or more inputs");
         line.jobs.push_back({files[0], files[1]});
+    }
+    for (const RenderJob& job : line.jobs) {
+        if (job.input == "-" && isatty(STDIN_FILENO) == 1)
+            return usage_error("standard input is a terminal; pipe audio into it (INPUT -)");
+        if (job.output == "-" && isatty(STDOUT_FILENO) == 1)
+            return usage_error("standard output is a terminal; pipe it on or redirect it (OUTPUT -)");
     }
     return line;
 }

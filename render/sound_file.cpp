@@ -1,15 +1,62 @@
 #include "sound_file.h"
 
+#include "output_file.h"
 #include "output_format.h"
 #include "render_error.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <bit>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-SoundFileReader::SoundFileReader(const std::filesystem::path& path) : path_(path) {
+namespace {
+
+// Standard input as a file libsndfile can seek in: a regular file as it is,
+// anything else copied to an unnamed temporary file first. libsndfile reads
+// FLAC and CAF from a pipe wrongly or not at all, and a pipe gives no length
+// to check a cut-short input against.
+int standard_input_fd(const std::string& shown) {
+    struct stat status {};
+    if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) return dup(STDIN_FILENO);
+    std::string name = (std::filesystem::temp_directory_path() / "tarnwick-stdin-XXXXXX").string();
+    const int fd = mkstemp(name.data());
+    if (fd < 0) throw FileError(shown + ": cannot create a temporary file: " + std::strerror(errno));
+    unlink(name.c_str());
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        bool failed = got < 0;
+        for (ssize_t done = 0; !failed && done < got;) {
+            const ssize_t put = ::write(fd, buffer.data() + done, static_cast<std::size_t>(got - done));
+            failed = put < 0 && errno != EINTR;
+            done += std::max<ssize_t>(put, 0);
+        }
+        if (failed) {
+            const int cause = errno;
+            close(fd);
+            throw FileError(shown + ": cannot keep it in a temporary file: " + std::strerror(cause));
+        }
+    }
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+}  // namespace
+
+SoundFileReader::SoundFileReader(const std::filesystem::path& path) : path_(path), shown_(shown_path(path, true)) {
+    if (is_standard_stream(path)) {
+        const int fd = standard_input_fd(shown_);
+        file_ = sf_open_fd(fd, SFM_READ, &info_, SF_TRUE);
+        if (!file_) throw FileError(shown_ + ": not an audio file libsndfile can read (" + sf_strerror(nullptr) + ")");
+        return;
+    }
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error) throw FileError(path.string() + ": " + error.message());
@@ -25,20 +72,79 @@ SoundFileReader::~SoundFileReader() { sf_close(file_); }
 std::size_t SoundFileReader::read(float* interleaved, std::size_t frames) {
     const sf_count_t got = sf_readf_float(file_, interleaved, static_cast<sf_count_t>(frames));
     if (got < 0 || (got < static_cast<sf_count_t>(frames) && sf_error(file_) != SF_ERR_NO_ERROR))
-        throw FileError(path_.string() + ": read error (" + sf_strerror(file_) + ")");
+        throw FileError(shown_ + ": read error (" + sf_strerror(file_) + ")");
     return static_cast<std::size_t>(got);
 }
 
-SoundFileWriter::SoundFileWriter(int fd, const std::filesystem::path& path, int format, int sample_rate, int channels)
-    : path_(path), channels_(channels) {
+namespace {
+
+void put_le(std::string& bytes, std::uint64_t value, int size) {
+    for (int i = 0; i < size; ++i, value >>= 8) bytes += static_cast<char>(value & 0xFF);
+}
+
+// The WAV header of a stream: libsndfile writes WAV only where it can seek
+// back to fill in the sizes, so a stream's header is written here, with the
+// sizes of `frames` when known and small enough, else left open
+// (0xFFFFFFFF): readers then take the data to the end of the stream.
+std::string stream_wav_header(int format, int sample_rate, int channels, std::uint64_t frames) {
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    const bool is_float = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+    const int bytes_per_sample = stream_sample_bytes(format);
+    const auto block_align = static_cast<std::uint64_t>(bytes_per_sample * channels);
+    const std::uint64_t header_rest = is_float ? 48 : 36;  // after "RIFF" and its size
+    const std::uint64_t data = frames * block_align;
+    const bool known = frames > 0 && frames <= 0xFFFFFFFFu && data + header_rest <= 0xFFFFFFFFu;
+    std::string bytes = "RIFF";
+    put_le(bytes, known ? data + header_rest : 0xFFFFFFFFu, 4);
+    bytes += "WAVEfmt ";
+    put_le(bytes, 16, 4);
+    put_le(bytes, is_float ? 3 : 1, 2);  // IEEE float or integer PCM
+    put_le(bytes, static_cast<std::uint64_t>(channels), 2);
+    put_le(bytes, static_cast<std::uint64_t>(sample_rate), 4);
+    put_le(bytes, static_cast<std::uint64_t>(sample_rate) * block_align, 4);
+    put_le(bytes, block_align, 2);
+    put_le(bytes, static_cast<std::uint64_t>(bytes_per_sample) * 8, 2);
+    if (is_float) {
+        bytes += "fact";
+        put_le(bytes, 4, 4);
+        put_le(bytes, known ? frames : 0xFFFFFFFFu, 4);
+    }
+    bytes += "data";
+    put_le(bytes, known ? data : 0xFFFFFFFFu, 4);
+    return bytes;
+}
+
+bool write_all(int fd, const char* bytes, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t put = ::write(fd, bytes + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+}  // namespace
+
+SoundFileWriter::SoundFileWriter(int fd, const std::string& shown, int format, int sample_rate, int channels,
+                                 bool streaming, std::uint64_t expected_frames)
+    : shown_(shown), channels_(channels) {
+    if (streaming && (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+        stream_fd_ = fd;
+        stream_format_ = format;
+        const std::string header = stream_wav_header(format, sample_rate, channels, expected_frames);
+        if (!write_all(fd, header.data(), header.size()))
+            throw FileError(shown + ": write error (" + std::strerror(errno) + ")");
+        if (const auto bits = integer_pcm_bits(format)) quantizer_.emplace(*bits);
+        return;
+    }
     SF_INFO info{};
     info.format = format;
     info.samplerate = sample_rate;
     info.channels = channels;
     file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file_)
-        throw FileError(path.string() + ": cannot write " + describe_format(format) + " (" + sf_strerror(nullptr) +
-                        ")");
+        throw FileError(shown + ": cannot write " + describe_format(format) + " (" + sf_strerror(nullptr) + ")");
     if (const auto bits = integer_pcm_bits(format)) {
         quantizer_.emplace(*bits);
     } else {
@@ -52,9 +158,13 @@ SoundFileWriter::~SoundFileWriter() {
 }
 
 void SoundFileWriter::write(const float* interleaved, std::size_t frames) {
+    const std::size_t samples = frames * static_cast<std::size_t>(channels_);
+    if (stream_fd_ >= 0) {
+        write_stream(interleaved, samples);
+        return;
+    }
     sf_count_t written = 0;
     if (quantizer_) {
-        const std::size_t samples = frames * static_cast<std::size_t>(channels_);
         integers_.resize(samples);
         for (std::size_t i = 0; i < samples; ++i) integers_[i] = (*quantizer_)(interleaved[i]);
         written = sf_writef_int(file_, integers_.data(), static_cast<sf_count_t>(frames));
@@ -62,14 +172,41 @@ void SoundFileWriter::write(const float* interleaved, std::size_t frames) {
         written = sf_writef_float(file_, interleaved, static_cast<sf_count_t>(frames));
     }
     if (written != static_cast<sf_count_t>(frames))
-        throw FileError(path_.string() + ": write error (" + sf_strerror(file_) + ")");
+        throw FileError(shown_ + ": write error (" + sf_strerror(file_) + ")");
+}
+
+// Little-endian samples as WAV holds them: integer PCM from the quantizer's
+// left-justified values (8-bit unsigned), float as it is.
+void SoundFileWriter::write_stream(const float* interleaved, std::size_t samples) {
+    const int bytes = stream_sample_bytes(stream_format_);
+    stream_bytes_.resize(samples * static_cast<std::size_t>(bytes));
+    char* out = stream_bytes_.data();
+    const auto put = [&out, bytes](std::uint64_t value) {
+        for (int b = 0; b < bytes; ++b, value >>= 8) *out++ = static_cast<char>(value & 0xFF);
+    };
+    for (std::size_t i = 0; i < samples; ++i) {
+        if (quantizer_) {
+            const auto value = static_cast<std::uint32_t>((*quantizer_)(interleaved[i]));
+            put(bytes == 1 ? (value >> 24) ^ 0x80u : value >> (32 - 8 * bytes));
+        } else if (bytes == 4) {
+            put(std::bit_cast<std::uint32_t>(interleaved[i]));
+        } else {
+            put(std::bit_cast<std::uint64_t>(static_cast<double>(interleaved[i])));
+        }
+    }
+    if (!write_all(stream_fd_, stream_bytes_.data(), stream_bytes_.size()))
+        throw FileError(shown_ + ": write error (" + std::strerror(errno) + ")");
 }
 
 void SoundFileWriter::close() {
+    if (stream_fd_ >= 0) {
+        stream_fd_ = -1;
+        return;
+    }
     SNDFILE* file = file_;
     file_ = nullptr;
     sf_write_sync(file);
     const int error = sf_error(file);
     if (sf_close(file) != 0 || error != SF_ERR_NO_ERROR)
-        throw FileError(path_.string() + ": write error (" + sf_error_number(error) + ")");
+        throw FileError(shown_ + ": write error (" + sf_error_number(error) + ")");
 }

@@ -7,13 +7,16 @@
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 class SoundFileReader {
 public:
     // Throws FileError naming the path: missing, unreadable or not audio.
+    // "-" reads standard input.
     explicit SoundFileReader(const std::filesystem::path& path);
     ~SoundFileReader();
     SoundFileReader(const SoundFileReader&) = delete;
@@ -25,14 +28,19 @@ public:
 
 private:
     std::filesystem::path path_;
+    std::string shown_;
     SF_INFO info_{};
     SNDFILE* file_ = nullptr;
 };
 
 class SoundFileWriter {
 public:
-    // Writes to an open descriptor (left open); `path` names it in messages.
-    SoundFileWriter(int fd, const std::filesystem::path& path, int format, int sample_rate, int channels);
+    // Writes to an open descriptor (left open); `shown` names it in messages.
+    // A stream is written in order without seeking (the format must be one
+    // can_stream() accepts); a WAV stream's header gives `expected_frames`
+    // when known (non-zero), else open sizes.
+    SoundFileWriter(int fd, const std::string& shown, int format, int sample_rate, int channels, bool streaming,
+                    std::uint64_t expected_frames = 0);
     ~SoundFileWriter();
     SoundFileWriter(const SoundFileWriter&) = delete;
     SoundFileWriter& operator=(const SoundFileWriter&) = delete;
@@ -43,9 +51,14 @@ public:
     void close();
 
 private:
-    std::filesystem::path path_;
+    void write_stream(const float* interleaved, std::size_t samples);
+
+    std::string shown_;
     int channels_;
     SNDFILE* file_ = nullptr;
+    int stream_fd_ = -1;  // a WAV stream, written here rather than by libsndfile
+    int stream_format_ = 0;
+    std::vector<char> stream_bytes_;
     std::optional<PcmQuantizer> quantizer_;
     std::vector<int> integers_;
 };

@@ -5,19 +5,30 @@
 // frames; refusals leave no output behind.
 #include "lib/clipper_plugin.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -160,11 +171,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the program with --plugin and the arguments, in the test's folder.
-    ProgramRun run(const std::vector<std::string>& args) const {
+    // Runs the program with --plugin and the arguments, in the test's folder,
+    // its standard input from the folder's file `input` if one is named.
+    ProgramRun run(const std::vector<std::string>& args, const std::string& input = "") const {
         std::string command = "cd " + quoted(dir.string()) + " && " + quoted(TARNWICK_RENDER_PATH) + " --plugin " +
                               quoted(TARNWICK_MODULE_PATH);
         for (const auto& a : args) command += " " + quoted(a);
+        if (!input.empty()) command += " <" + quoted(input);
         command += " 2>" + quoted((dir / "stderr.txt").string());
         ProgramRun result{};
         FILE* pipe = popen(command.c_str(), "r");
@@ -356,6 +369,238 @@ TEST_P(RenderRefusals, OneLineNamingTheFileAndNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderRefusals, ::testing::ValuesIn(REFUSAL_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
+
+std::string read_to_end(int fd) {
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+    return bytes;
+}
+
+// Collects on a thread of its own what the program writes into a FIFO or a
+// listening Unix socket. finish() also ends the wait when the program never
+// opened it, by opening it from this side.
+class StreamReader {
+public:
+    StreamReader(const fs::path& path, bool socket) : path_(path) {
+        if (socket) {
+            listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address = unix_address();
+            EXPECT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+            EXPECT_EQ(listen(listener_, 1), 0);
+        } else {
+            EXPECT_EQ(mkfifo(path.c_str(), 0644), 0);
+        }
+        thread_ = std::thread([this] {
+            const int fd = listener_ >= 0 ? accept(listener_, nullptr, nullptr) : open(path_.c_str(), O_RDONLY);
+            opened_ = true;
+            if (fd >= 0) {
+                bytes_ = read_to_end(fd);
+                close(fd);
+            }
+        });
+    }
+    ~StreamReader() {
+        if (thread_.joinable()) finish();
+        if (listener_ >= 0) close(listener_);
+    }
+
+    std::string finish() {
+        while (!opened_) {
+            int fd = -1;
+            if (listener_ >= 0) {
+                fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                const sockaddr_un address = unix_address();
+                (void)connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+            } else {
+                fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            }
+            if (fd >= 0) close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        thread_.join();
+        return bytes_;
+    }
+
+private:
+    sockaddr_un unix_address() const {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
+        return address;
+    }
+
+    fs::path path_;
+    int listener_ = -1;
+    std::atomic<bool> opened_ = false;
+    std::string bytes_;
+    std::thread thread_;
+};
+
+// What OUTPUT (or INPUT) names, and what the program must do with it.
+enum class PathKind {
+    Regular,
+    LinkToRegular,
+    FifoWithReader,
+    SocketWithListener,
+    CharacterDevice,  // a copy of /dev/null made with mknod; root only
+    StandardOutput,
+    StandardInput,
+    StandardOutputAiff,  // a container that cannot be written without seeking
+    MissingFolder,
+    Folder,
+    ReadOnlyFolder,  // not for root, who may write there anyway
+};
+
+enum class Lands { InFile, ThroughReader, OnStandardOutput, Nowhere };
+
+struct PathCase {
+    const char* name;
+    PathKind kind;
+    std::vector<std::string> args;  // after the options: INPUT OUTPUT
+    int status;
+    const char* message;  // in standard error, or "" for a clean run
+    Lands lands;
+};
+
+const std::vector<PathCase> PATH_CASES = {
+    {"regular", PathKind::Regular, {"in.wav", "out.wav"}, 0, "", Lands::InFile},
+    {"link_to_regular", PathKind::LinkToRegular, {"in.wav", "link.wav"}, 0, "", Lands::InFile},
+    {"fifo_with_reader", PathKind::FifoWithReader, {"in.wav", "stream"}, 0, "", Lands::ThroughReader},
+    {"unix_socket", PathKind::SocketWithListener, {"in.wav", "stream"}, 0, "", Lands::ThroughReader},
+    {"character_device", PathKind::CharacterDevice, {"in.wav", "null"}, 0, "", Lands::Nowhere},
+    {"dash_output", PathKind::StandardOutput, {"in.wav", "-"}, 0, "in.wav -> -", Lands::OnStandardOutput},
+    {"dash_input", PathKind::StandardInput, {"-", "out.wav"}, 0, "", Lands::InFile},
+    {"dash_output_aiff",
+     PathKind::StandardOutputAiff,
+     {"--format", "aiff", "in.wav", "-"},
+     2,
+     "standard output: AIFF cannot be written to a stream",
+     Lands::Nowhere},
+    {"missing_folder",
+     PathKind::MissingFolder,
+     {"in.wav", "nowhere/out.wav"},
+     1,
+     "nowhere/out.wav: cannot create a file beside it",
+     Lands::Nowhere},
+    {"folder", PathKind::Folder, {"in.wav", "sub"}, 1, "sub: is a folder", Lands::Nowhere},
+    {"read_only_folder",
+     PathKind::ReadOnlyFolder,
+     {"in.wav", "sub/out.wav"},
+     1,
+     "sub/out.wav: cannot create a file beside it: Permission denied",
+     Lands::Nowhere},
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderPaths : public Render, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(RenderPaths, EachKindIsWrittenInItsOwnWayAndNothingElseIsReplaced) {
+    const PathCase& c = GetParam();
+    const Audio in = write_fixture(dir / "in.wav", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.1);
+    std::optional<StreamReader> reader;
+    std::string input;
+    switch (c.kind) {
+        case PathKind::LinkToRegular:
+            std::ofstream(dir / "target.wav") << "old";
+            fs::create_symlink("target.wav", dir / "link.wav");
+            break;
+        case PathKind::FifoWithReader:
+        case PathKind::SocketWithListener:
+            reader.emplace(dir / "stream", c.kind == PathKind::SocketWithListener);
+            break;
+        case PathKind::CharacterDevice:
+            if (geteuid() != 0) GTEST_SKIP() << "making a device needs root";
+            ASSERT_EQ(mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno);
+            break;
+        case PathKind::StandardInput:
+            input = "in.wav";
+            break;
+        case PathKind::Folder:
+            fs::create_directory(dir / "sub");
+            break;
+        case PathKind::ReadOnlyFolder:
+            if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+            fs::create_directory(dir / "sub");
+            fs::permissions(dir / "sub", fs::perms::owner_read | fs::perms::owner_exec);
+            break;
+        default:
+            break;
+    }
+    const auto before = files();
+
+    const ProgramRun result = this->run(c.args, input);
+    const std::string streamed = reader ? reader->finish() : std::string();
+    std::error_code ignored;  // so that TearDown can remove it
+    fs::permissions(dir / "sub", fs::perms::owner_all, fs::perm_options::add, ignored);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (*c.message) {
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    } else {
+        EXPECT_EQ(result.err, "");
+    }
+
+    const Audio expected = reference(in, {});
+    const auto captured = [&](const std::string& bytes) {
+        std::ofstream(dir / "captured.wav", std::ios::binary) << bytes;
+        return read_audio(dir / "captured.wav");
+    };
+    switch (c.lands) {
+        case Lands::InFile:
+            EXPECT_TRUE(read_audio(dir / (c.kind == PathKind::LinkToRegular ? "target.wav" : "out.wav")).samples ==
+                        expected.samples);
+            break;
+        case Lands::ThroughReader:
+            EXPECT_TRUE(captured(streamed).samples == expected.samples);
+            break;
+        case Lands::OnStandardOutput:
+            EXPECT_TRUE(captured(result.out).samples == expected.samples);
+            break;
+        case Lands::Nowhere:  // the report may still be there, but no audio
+            EXPECT_EQ(result.out.find("RIFF"), std::string::npos);
+            EXPECT_EQ(files(), before);
+            break;
+    }
+    // Nothing the program was pointed at changed its kind.
+    const auto kind_of = [&](const char* name) {
+        struct stat status {};
+        return lstat((dir / name).c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0u;
+    };
+    const std::map<PathKind, std::pair<const char*, unsigned>> kept = {
+        {PathKind::LinkToRegular, {"link.wav", S_IFLNK}},
+        {PathKind::FifoWithReader, {"stream", S_IFIFO}},
+        {PathKind::SocketWithListener, {"stream", S_IFSOCK}},
+        {PathKind::CharacterDevice, {"null", S_IFCHR}},
+    };
+    if (const auto found = kept.find(c.kind); found != kept.end()) {
+        EXPECT_EQ(kind_of(found->second.first), found->second.second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderPaths, ::testing::ValuesIn(PATH_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// sox and ffmpeg in a pipeline: standard input and output both ways, FLAC
+// (which libsndfile cannot read from a pipe) in, a WAV stream out, and a
+// container other than WAV named for the stream.
+TEST_F(Render, SitsInAPipeline) {
+    const Audio in = write_fixture(dir / "in.flac", 48000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0.1);
+    const Audio expected = reference(in, {{"gain", "6"}});
+    const ProgramRun wav = this->run({"--gain", "6", "-", "-"}, "in.flac");
+    ASSERT_EQ(wav.status, 0) << wav.err;
+    EXPECT_NE(wav.err.find("- -> -"), std::string::npos) << wav.err;
+    std::ofstream(dir / "piped.wav", std::ios::binary) << wav.out;
+    const Audio piped = read_audio(dir / "piped.wav");
+    ASSERT_EQ(piped.samples.size(), expected.samples.size());
+    for (std::size_t i = 0; i < piped.samples.size(); ++i)
+        ASSERT_LE(std::fabs(piped.samples[i] - expected.samples[i]) * 32768.0, 1.5) << "sample " << i;
+
+    const ProgramRun flac = this->run({"--format", "flac", "--json", "in.flac", "-"});
+    ASSERT_EQ(flac.status, 0) << flac.err;
+    EXPECT_EQ(flac.out.substr(0, 4), "fLaC");
+    EXPECT_EQ(nlohmann::json::parse(flac.err)["output"], "-");
+}
 
 TEST_F(Render, BatchGoesOnAfterAFailedFile) {
     const Audio a = write_fixture(dir / "a.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
