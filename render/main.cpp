@@ -102,14 +102,14 @@ int main(int argc, char** argv) {
         try {
             const FileReport report = render_file(*module, settings, job.input, job.output);
             if (line.json) {
-                report_stream << report_json(report).dump() << std::endl;
+                report_stream << json_line(report_json(report)) << std::endl;
             } else if (!line.quiet) {
                 report_stream << report_text(report) << std::flush;
             }
         } catch (const std::exception& e) {
             ++failures;
             std::cerr << PROGRAM << ": " << e.what() << '\n';
-            if (line.json) report_stream << failure_json(job.input, job.output, e.what()).dump() << std::endl;
+            if (line.json) report_stream << json_line(failure_json(job.input, job.output, e.what())) << std::endl;
         }
     }
     const std::size_t total = line.jobs.size();

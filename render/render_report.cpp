@@ -67,6 +67,10 @@ nlohmann::ordered_json report_json(const FileReport& r) {
     };
 }
 
+std::string json_line(const nlohmann::ordered_json& object) {
+    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 nlohmann::ordered_json failure_json(const std::filesystem::path& input, const std::filesystem::path& output,
                                     const std::string& error) {
     return {{"input", input.string()}, {"output", output.string()}, {"error", error}};

@@ -37,5 +37,9 @@ struct FileReport {
 [[nodiscard]] nlohmann::ordered_json failure_json(const std::filesystem::path& input,
                                                   const std::filesystem::path& output, const std::string& error);
 
+// One object as one line of text. Bytes of file names that are not UTF-8
+// become U+FFFD: JSON holds only Unicode text.
+[[nodiscard]] std::string json_line(const nlohmann::ordered_json& object);
+
 // 20·log10 of a linear peak; -infinity for silence.
 [[nodiscard]] double to_dbfs(double peak) noexcept;

@@ -602,6 +602,22 @@ TEST_F(Render, SitsInAPipeline) {
     EXPECT_EQ(nlohmann::json::parse(flac.err)["output"], "-");
 }
 
+TEST_F(Render, NamesThatAreNotUtf8AreReplacedInJsonAndKeptInText) {
+    const std::string name = "caf\xE9-\xFF.wav";  // Latin-1 bytes
+    const Audio in = write_fixture(dir / name, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    fs::create_directory(dir / "out");
+    const ProgramRun json = this->run({"--json", "-o", "out", name, "in-batch-after.wav"});
+    EXPECT_EQ(json.status, 1) << json.err;  // the second file is missing: the batch went on to it
+    const auto first_line = json.out.substr(0, json.out.find('\n'));
+    EXPECT_EQ(nlohmann::json::parse(first_line)["input"], "caf\uFFFD-\uFFFD.wav");
+    EXPECT_NE(json.out.find("in-batch-after.wav"), std::string::npos);
+    EXPECT_TRUE(read_audio(dir / "out" / name).samples == reference(in, {}).samples);
+
+    const ProgramRun text = this->run({name, "copy.wav"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind(name + " -> copy.wav\n", 0), 0u) << text.out;
+}
+
 TEST_F(Render, BatchGoesOnAfterAFailedFile) {
     const Audio a = write_fixture(dir / "a.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
     write_text("b.wav", "not audio\n");
