@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
     for (const RenderJob& job : line.jobs) {
         try {
             const FileReport report = render_file(*module, settings, job.input, job.output);
+            for (const std::string& warning : report.warnings)
+                std::cerr << PROGRAM << ": " << shown_path(job.input, true) << ": " << warning << '\n';
             if (line.json) {
                 report_stream << json_line(report_json(report)) << std::endl;
             } else if (!line.quiet) {

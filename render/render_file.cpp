@@ -39,22 +39,40 @@ private:
     float linear_ = 1.0f;
 };
 
-// Raises `peak` to the samples' largest magnitude and counts those at or
-// beyond `limit`. Magnitudes are compared as their bit patterns, which order
-// like the non-negative floats they are: integer reductions vectorise where
-// float ones would not.
-std::uint64_t measure(const float* samples, std::size_t count, float limit, float& peak) noexcept {
+// Raises `peak` to the finite samples' largest magnitude, counts those at or
+// beyond `limit` and adds the samples that are not finite (NaN, infinity) to
+// `nonfinite`. Magnitudes are compared as their bit patterns, which order like
+// the non-negative floats they are, and every non-finite one lies at or above
+// infinity's: integer reductions vectorise where float ones would not.
+std::uint64_t measure(const float* samples, std::size_t count, float limit, float& peak,
+                      std::uint64_t& nonfinite) noexcept {
     constexpr std::uint32_t MAGNITUDE = 0x7FFFFFFFu;
+    constexpr std::uint32_t INFINITE = 0x7F800000u;
     const std::uint32_t limit_bits = std::bit_cast<std::uint32_t>(limit) & MAGNITUDE;
     std::uint32_t largest = std::bit_cast<std::uint32_t>(peak) & MAGNITUDE;
     std::uint32_t reached = 0;
+    std::uint32_t not_finite = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(samples[i]) & MAGNITUDE;
-        largest = std::max(largest, magnitude);
-        reached += magnitude >= limit_bits ? 1u : 0u;
+        const bool finite = magnitude < INFINITE;
+        largest = std::max(largest, finite ? magnitude : 0u);
+        reached += finite && magnitude >= limit_bits ? 1u : 0u;
+        not_finite += finite ? 0u : 1u;
     }
     peak = std::bit_cast<float>(largest);
+    nonfinite += not_finite;
     return reached;
+}
+
+std::string samples_text(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " sample" : " samples"); }
+
+std::string nonfinite_warning(const FileReport& report, bool integer_output) {
+    std::string text = samples_text(report.input_nonfinite) + " of the input and " +
+                       samples_text(report.output_nonfinite) +
+                       " of the output not finite (NaN or infinity), left out of the peaks";
+    if (integer_output && report.output_nonfinite > 0)
+        text += "; integer PCM holds neither, so NaN was written as 0 and infinity as full scale";
+    return text;
 }
 
 struct Buffers {
@@ -150,8 +168,11 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         for (std::size_t e = 0; e <= block_events.size(); ++e) {
             const std::size_t end = e < block_events.size() ? block_events[e].frame : frames;
             const float limit = threshold.linear() / gain.linear();
-            report.samples_at_threshold += measure(left + start, end - start, limit, input_peak);
-            if (channels == 2) report.samples_at_threshold += measure(right + start, end - start, limit, input_peak);
+            report.samples_at_threshold +=
+                measure(left + start, end - start, limit, input_peak, report.input_nonfinite);
+            if (channels == 2)
+                report.samples_at_threshold +=
+                    measure(right + start, end - start, limit, input_peak, report.input_nonfinite);
             if (e < block_events.size()) {
                 gain.apply(block_events[e].change);
                 threshold.apply(block_events[e].change);
@@ -168,14 +189,14 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         float* out = buffers.interleaved.data();
         if (channels == 1) {
             std::copy_n(left, frames, out);
-            (void)measure(left, frames, 0.0f, output_peak);
+            (void)measure(left, frames, 0.0f, output_peak, report.output_nonfinite);
         } else {
             for (std::size_t i = 0; i < frames; ++i) {
                 out[2 * i] = left[i];
                 out[2 * i + 1] = right[i];
             }
-            (void)measure(left, frames, 0.0f, output_peak);
-            (void)measure(right, frames, 0.0f, output_peak);
+            (void)measure(left, frames, 0.0f, output_peak, report.output_nonfinite);
+            (void)measure(right, frames, 0.0f, output_peak, report.output_nonfinite);
         }
         writer.write(out, frames);
         position += frames;
@@ -187,5 +208,7 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     report.automation_points = next_point;
     report.input_peak = input_peak;
     report.output_peak = output_peak;
+    if (report.input_nonfinite > 0 || report.output_nonfinite > 0)
+        report.warnings.push_back(nonfinite_warning(report, integer_pcm_bits(format).has_value()));
     return report;
 }

@@ -64,6 +64,9 @@ nlohmann::ordered_json report_json(const FileReport& r) {
         {"input_peak_dbfs", finite_or_null(rounded(to_dbfs(r.input_peak), 0.0001))},
         {"output_peak_dbfs", finite_or_null(rounded(to_dbfs(r.output_peak), 0.0001))},
         {"threshold_share", r.threshold_share()},
+        {"input_nonfinite_samples", r.input_nonfinite},
+        {"output_nonfinite_samples", r.output_nonfinite},
+        {"warnings", r.warnings},
     };
 }
 

@@ -26,6 +26,11 @@ struct FileReport {
     double output_peak = 0.0;
     std::uint64_t samples_at_threshold = 0;  // after the gain, at or beyond the clip threshold
     std::size_t automation_points = 0;
+    // Samples that are NaN or infinite; the peaks and the threshold count are of the finite ones.
+    std::uint64_t input_nonfinite = 0;
+    std::uint64_t output_nonfinite = 0;
+    // Rendered, but not as a clean file would be: each one line, after the file's name on standard error.
+    std::vector<std::string> warnings;
 
     [[nodiscard]] double threshold_share() const noexcept;
 };

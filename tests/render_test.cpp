@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -616,6 +617,55 @@ TEST_F(Render, NamesThatAreNotUtf8AreReplacedInJsonAndKeptInText) {
     const ProgramRun text = this->run({name, "copy.wav"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out.rfind(name + " -> copy.wav\n", 0), 0u) << text.out;
+}
+
+void write_audio(const fs::path& path, const Audio& audio, int format) {
+    SF_INFO info{};
+    info.samplerate = audio.sample_rate;
+    info.channels = audio.channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_writef_float(file, audio.samples.data(), static_cast<sf_count_t>(audio.frames()));
+    sf_close(file);
+}
+
+float finite_peak(const std::vector<float>& samples) {
+    float peak = 0.0f;
+    for (float s : samples)
+        if (std::isfinite(s)) peak = std::max(peak, std::fabs(s));
+    return peak;
+}
+
+TEST_F(Render, NonFiniteSamplesAreCountedAndLeftOutOfThePeaks) {
+    Audio in = write_fixture(dir / "sine.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    in.samples[200] = std::numeric_limits<float>::quiet_NaN();
+    write_audio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const Audio expected = reference(in, {});
+    const auto output_nonfinite =
+        std::count_if(expected.samples.begin(), expected.samples.end(), [](float s) { return !std::isfinite(s); });
+    ASSERT_GT(output_nonfinite, 0);
+
+    for (const std::string bits : {"float", "16"}) {
+        SCOPED_TRACE(bits);
+        const ProgramRun result = this->run({"--json", "--bits", bits, "in.wav", "out.wav"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        const auto report = nlohmann::json::parse(result.out);
+        EXPECT_NEAR(report["input_peak_dbfs"].get<double>(), 20 * std::log10(finite_peak(in.samples)), 1e-3);
+        EXPECT_NEAR(report["output_peak_dbfs"].get<double>(), 20 * std::log10(finite_peak(expected.samples)), 1e-3);
+        EXPECT_EQ(report["input_nonfinite_samples"], 1);
+        EXPECT_EQ(report["output_nonfinite_samples"], output_nonfinite);
+        EXPECT_EQ(report["warnings"].size(), 1u);
+        EXPECT_NE(result.err.find("in.wav: 1 sample of the input and "), std::string::npos) << result.err;
+        const bool integer = bits == "16";
+        EXPECT_EQ(result.err.find("NaN was written as 0") != std::string::npos, integer) << result.err;
+        const Audio out = read_audio(dir / "out.wav");
+        for (std::size_t i = 0; i < expected.samples.size(); ++i) {
+            if (integer && std::isnan(expected.samples[i])) {
+                EXPECT_EQ(out.samples[i], 0.0f) << i;
+            }
+        }
+    }
 }
 
 TEST_F(Render, BatchGoesOnAfterAFailedFile) {
