@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -57,12 +58,37 @@ const Container* container_for_extension(const std::filesystem::path& path) {
     return nullptr;
 }
 
+// Whether libsndfile writes `format` here: sf_format_check accepts pairs it
+// then cannot open (MPEG Layer III in WAV), so a file is opened for real on a
+// sink that keeps nothing.
 bool valid(int format) {
     SF_INFO info{};
     info.format = format;
     info.channels = 1;
     info.samplerate = 48000;
-    return sf_format_check(&info) == SF_TRUE;
+    if (sf_format_check(&info) != SF_TRUE) return false;
+    struct Sink {
+        sf_count_t position = 0, length = 0;
+    } sink;
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* s) { return static_cast<Sink*>(s)->length; };
+    io.seek = [](sf_count_t offset, int whence, void* s) {
+        auto& k = *static_cast<Sink*>(s);
+        k.position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? k.position + offset : k.length + offset;
+        return k.position;
+    };
+    io.read = [](void*, sf_count_t, void*) -> sf_count_t { return 0; };
+    io.write = [](const void*, sf_count_t count, void* s) {
+        auto& k = *static_cast<Sink*>(s);
+        k.position += count;
+        k.length = std::max(k.length, k.position);
+        return count;
+    };
+    io.tell = [](void* s) { return static_cast<Sink*>(s)->position; };
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    if (!file) return false;
+    sf_close(file);
+    return true;
 }
 
 int usual_subtype(int major, int input_subtype) {

@@ -668,6 +668,59 @@ TEST_F(Render, NonFiniteSamplesAreCountedAndLeftOutOfThePeaks) {
     }
 }
 
+// One input file per sample encoding that libsndfile writes here, each in the
+// first container that takes it.
+std::vector<std::string> write_every_encoding(const fs::path& dir) {
+    int majors = 0, subtypes = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &majors, sizeof(majors));
+    sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &subtypes, sizeof(subtypes));
+    std::vector<std::string> names;
+    for (int s = 0; s < subtypes; ++s) {
+        SF_FORMAT_INFO subtype{};
+        subtype.format = s;
+        sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &subtype, sizeof(subtype));
+        for (int m = 0; m < majors; ++m) {
+            SF_FORMAT_INFO major{};
+            major.format = m;
+            sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &major, sizeof(major));
+            SF_INFO info{};
+            info.format = major.format | subtype.format;
+            info.channels = 1;
+            info.samplerate = 8000;
+            if (!sf_format_check(&info)) continue;
+            const std::string name = "enc" + std::to_string(s) + "." + major.extension;
+            SNDFILE* file = sf_open((dir / name).c_str(), SFM_WRITE, &info);
+            if (!file) continue;
+            std::vector<float> tone(800);
+            for (std::size_t i = 0; i < tone.size(); ++i)
+                tone[i] = 0.5f * static_cast<float>(std::sin(0.1 * static_cast<double>(i)));
+            sf_writef_float(file, tone.data(), static_cast<sf_count_t>(tone.size()));
+            sf_close(file);
+            if (read_audio(dir / name).frames() == 0) continue;  // written, but not read back here
+            names.push_back(name);
+            break;
+        }
+    }
+    return names;
+}
+
+TEST_F(Render, EveryInputEncodingGoesIntoEveryContainerByDefault) {
+    const std::vector<std::string> inputs = write_every_encoding(dir);
+    EXPECT_GE(inputs.size(), 20u);  // PCM, float, A-law, µ-law, ADPCMs, GSM, Vorbis, Opus, MPEG, ...
+    for (const std::string container : {"wav", "aiff", "flac", "ogg", "mp3"}) {
+        SCOPED_TRACE(container);
+        fs::create_directory(dir / container);
+        std::vector<std::string> args = {"--quiet", "--format", container, "-o", container};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        const ProgramRun result = this->run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::size_t readable = 0;
+        for (const auto& entry : fs::directory_iterator(dir / container))
+            readable += read_audio(entry.path()).frames() > 0 ? 1 : 0;
+        EXPECT_EQ(readable, inputs.size());
+    }
+}
+
 TEST_F(Render, BatchGoesOnAfterAFailedFile) {
     const Audio a = write_fixture(dir / "a.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
     write_text("b.wav", "not audio\n");
