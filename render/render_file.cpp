@@ -208,6 +208,14 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     report.automation_points = next_point;
     report.input_peak = input_peak;
     report.output_peak = output_peak;
+    // What is there is kept, as sox does; but said, since the file claims more.
+    if (reader.declared_frames() > position || !reader.error().empty()) {
+        std::string warning = "input ended after " + std::to_string(position);
+        if (reader.declared_frames() > position) warning += " of " + std::to_string(reader.declared_frames());
+        warning += " frames";
+        if (!reader.error().empty()) warning += " (" + reader.error() + ")";
+        report.warnings.push_back(warning);
+    }
     if (report.input_nonfinite > 0 || report.output_nonfinite > 0)
         report.warnings.push_back(nonfinite_warning(report, integer_pcm_bits(format).has_value()));
     return report;

@@ -4,6 +4,7 @@
 #include "output_format.h"
 #include "render_error.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,66 +17,122 @@
 
 namespace {
 
-// Standard input as a file libsndfile can seek in: a regular file as it is,
-// anything else copied to an unnamed temporary file first. libsndfile reads
-// FLAC and CAF from a pipe wrongly or not at all, and a pipe gives no length
-// to check a cut-short input against.
-int standard_input_fd(const std::string& shown) {
+bool write_all(int fd, const char* bytes, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t put = ::write(fd, bytes + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// An input as a file libsndfile can seek in: a regular file as it is, a
+// pipe, FIFO or device copied to an unnamed temporary file first. libsndfile
+// reads FLAC and CAF from a pipe wrongly or not at all, and a pipe gives no
+// length to check a cut-short input against. Takes `fd` over.
+int seekable_fd(int fd, const std::string& shown) {
     struct stat status {};
-    if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) return dup(STDIN_FILENO);
-    std::string name = (std::filesystem::temp_directory_path() / "tarnwick-stdin-XXXXXX").string();
-    const int fd = mkstemp(name.data());
-    if (fd < 0) throw FileError(shown + ": cannot create a temporary file: " + std::strerror(errno));
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return fd;
+    std::string name = (std::filesystem::temp_directory_path() / "tarnwick-input-XXXXXX").string();
+    const int copy = mkstemp(name.data());
+    if (copy < 0) {
+        const int cause = errno;
+        close(fd);
+        throw FileError(shown + ": cannot create a temporary file: " + std::strerror(cause));
+    }
     unlink(name.c_str());
     std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (got == 0) break;
-        if (got < 0 && errno == EINTR) continue;
-        bool failed = got < 0;
-        for (ssize_t done = 0; !failed && done < got;) {
-            const ssize_t put = ::write(fd, buffer.data() + done, static_cast<std::size_t>(got - done));
-            failed = put < 0 && errno != EINTR;
-            done += std::max<ssize_t>(put, 0);
+    bool failed = false;
+    for (ssize_t got; !failed && (got = ::read(fd, buffer.data(), buffer.size())) != 0;) {
+        if (got < 0) {
+            failed = errno != EINTR;
+            continue;
         }
-        if (failed) {
-            const int cause = errno;
-            close(fd);
-            throw FileError(shown + ": cannot keep it in a temporary file: " + std::strerror(cause));
-        }
+        failed = !write_all(copy, buffer.data(), static_cast<std::size_t>(got));
     }
-    lseek(fd, 0, SEEK_SET);
-    return fd;
+    const int cause = errno;
+    close(fd);
+    if (failed) {
+        close(copy);
+        throw FileError(shown + ": cannot keep it in a temporary file: " + std::strerror(cause));
+    }
+    lseek(copy, 0, SEEK_SET);
+    return copy;
+}
+
+std::uint32_t little_endian(const unsigned char* bytes, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[i];
+    return value;
+}
+
+std::uint32_t big_endian(const unsigned char* bytes, int size) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i) value = value << 8 | bytes[i];
+    return value;
+}
+
+// The frame count a WAV or AIFF header declares, or 0 when it declares none
+// (open sizes) or the file is neither. libsndfile trims its count to the data
+// that is there, so a cut-short file is seen only here.
+std::uint64_t header_frames(int fd) {
+    unsigned char head[12];
+    if (pread(fd, head, sizeof(head), 0) != static_cast<ssize_t>(sizeof(head))) return 0;
+    const bool wav = std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+    const bool aiff = std::memcmp(head, "FORM", 4) == 0 &&
+                      (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0);
+    if (!wav && !aiff) return 0;
+    std::uint32_t block_align = 0;
+    off_t offset = 12;
+    for (int chunks = 0; chunks < 64; ++chunks) {
+        unsigned char chunk[8 + 16];
+        if (pread(fd, chunk, sizeof(chunk), offset) < 8) return 0;
+        const std::uint32_t size = wav ? little_endian(chunk + 4, 4) : big_endian(chunk + 4, 4);
+        if (aiff && std::memcmp(chunk, "COMM", 4) == 0) return big_endian(chunk + 10, 4);
+        if (wav && std::memcmp(chunk, "fmt ", 4) == 0) {
+            // Only formats whose blocks are single frames: PCM, float, A-law, mu-law, extensible.
+            const std::uint32_t tag = little_endian(chunk + 8, 2);
+            if (tag == 1 || tag == 3 || tag == 6 || tag == 7 || tag == 0xFFFE)
+                block_align = little_endian(chunk + 20, 2);
+        }
+        if (wav && std::memcmp(chunk, "data", 4) == 0)
+            return block_align > 0 && size != 0xFFFFFFFFu ? size / block_align : 0;
+        offset += 8 + static_cast<off_t>(size) + (size & 1);
+    }
+    return 0;
 }
 
 }  // namespace
 
-SoundFileReader::SoundFileReader(const std::filesystem::path& path) : path_(path), shown_(shown_path(path, true)) {
+SoundFileReader::SoundFileReader(const std::filesystem::path& path) : shown_(shown_path(path, true)) {
+    int fd = -1;
     if (is_standard_stream(path)) {
-        const int fd = standard_input_fd(shown_);
-        file_ = sf_open_fd(fd, SFM_READ, &info_, SF_TRUE);
-        if (!file_) throw FileError(shown_ + ": not an audio file libsndfile can read (" + sf_strerror(nullptr) + ")");
-        return;
+        fd = dup(STDIN_FILENO);
+    } else {
+        std::error_code error;
+        const auto status = std::filesystem::status(path, error);
+        if (error) throw FileError(shown_ + ": " + error.message());
+        if (std::filesystem::is_directory(status)) throw FileError(shown_ + ": is a folder, not an audio file");
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error) throw FileError(path.string() + ": " + error.message());
-    if (std::filesystem::is_directory(status)) throw FileError(path.string() + ": is a folder, not an audio file");
-    if (access(path.c_str(), R_OK) != 0) throw FileError(path.string() + ": " + std::strerror(errno));
-    file_ = sf_open(path.c_str(), SFM_READ, &info_);
-    if (!file_)
-        throw FileError(path.string() + ": not an audio file libsndfile can read (" + sf_strerror(nullptr) + ")");
+    if (fd < 0) throw FileError(shown_ + ": " + std::strerror(errno));
+    fd = seekable_fd(fd, shown_);
+    declared_frames_ = header_frames(fd);
+    file_ = sf_open_fd(fd, SFM_READ, &info_, SF_TRUE);
+    if (!file_) throw FileError(shown_ + ": not an audio file libsndfile can read (" + sf_strerror(nullptr) + ")");
+    declared_frames_ = std::max<std::uint64_t>(declared_frames_, static_cast<std::uint64_t>(info_.frames));
 }
 
 SoundFileReader::~SoundFileReader() { sf_close(file_); }
 
 std::size_t SoundFileReader::read(float* interleaved, std::size_t frames) {
+    if (!error_.empty()) return 0;
     const sf_count_t got = sf_readf_float(file_, interleaved, static_cast<sf_count_t>(frames));
     if (got < 0 || (got < static_cast<sf_count_t>(frames) && sf_error(file_) != SF_ERR_NO_ERROR))
-        throw FileError(shown_ + ": read error (" + sf_strerror(file_) + ")");
-    return static_cast<std::size_t>(got);
+        error_ = sf_strerror(file_);
+    return static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
 }
-
 namespace {
 
 void put_le(std::string& bytes, std::uint64_t value, int size) {
@@ -112,16 +169,6 @@ std::string stream_wav_header(int format, int sample_rate, int channels, std::ui
     bytes += "data";
     put_le(bytes, known ? data : 0xFFFFFFFFu, 4);
     return bytes;
-}
-
-bool write_all(int fd, const char* bytes, std::size_t size) {
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t put = ::write(fd, bytes + done, size - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 }  // namespace

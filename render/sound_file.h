@@ -16,20 +16,26 @@
 class SoundFileReader {
 public:
     // Throws FileError naming the path: missing, unreadable or not audio.
-    // "-" reads standard input.
+    // "-" reads standard input; a pipe, FIFO or device is read in full first.
     explicit SoundFileReader(const std::filesystem::path& path);
     ~SoundFileReader();
     SoundFileReader(const SoundFileReader&) = delete;
     SoundFileReader& operator=(const SoundFileReader&) = delete;
 
     [[nodiscard]] const SF_INFO& info() const noexcept { return info_; }
-    // Up to `frames` interleaved frames; fewer only at the end. Throws FileError.
+    // The frames the file says it holds, where it says so more than
+    // info().frames (for a file cut short: libsndfile counts what is there).
+    [[nodiscard]] std::uint64_t declared_frames() const noexcept { return declared_frames_; }
+    // Up to `frames` interleaved frames; fewer only at the end, which a read
+    // error also makes (as a cut-short FLAC file does): error() says so.
     std::size_t read(float* interleaved, std::size_t frames);
+    [[nodiscard]] const std::string& error() const noexcept { return error_; }
 
 private:
-    std::filesystem::path path_;
     std::string shown_;
     SF_INFO info_{};
+    std::uint64_t declared_frames_ = 0;
+    std::string error_;
     SNDFILE* file_ = nullptr;
 };
 

@@ -721,6 +721,36 @@ TEST_F(Render, EveryInputEncodingGoesIntoEveryContainerByDefault) {
     }
 }
 
+TEST_F(Render, ACutShortInputIsRenderedAsFarAsItGoesWithAWarning) {
+    struct Case {
+        const char* name;
+        int format;
+    };
+    for (const Case& c :
+         {Case{"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}, Case{"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+          Case{"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
+        SCOPED_TRACE(c.name);
+        const Audio whole = write_fixture(dir / c.name, 48000, 2, c.format, 1.0);
+        fs::resize_file(dir / c.name, fs::file_size(dir / c.name) / 2);
+        const ProgramRun result = this->run({"--json", "--bits", "float", c.name, "out.wav"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        const Audio out = read_audio(dir / "out.wav");
+        ASSERT_GT(out.frames(), 0u);
+        ASSERT_LT(out.frames(), whole.frames());
+        const std::string warning =
+            "input ended after " + std::to_string(out.frames()) + " of " + std::to_string(whole.frames()) + " frames";
+        EXPECT_NE(result.err.find(std::string(c.name) + ": " + warning), std::string::npos) << result.err;
+        const auto report = nlohmann::json::parse(result.out);
+        EXPECT_EQ(report["frames"], out.frames());
+        ASSERT_EQ(report["warnings"].size(), 1u);
+        EXPECT_EQ(report["warnings"][0].get<std::string>().rfind(warning, 0), 0u);
+        // What is there is rendered as the whole file would have been.
+        Audio head = whole;
+        head.samples.resize(out.samples.size());
+        EXPECT_TRUE(out.samples == reference(head, {}).samples);
+    }
+}
+
 TEST_F(Render, BatchGoesOnAfterAFailedFile) {
     const Audio a = write_fixture(dir / "a.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
     write_text("b.wav", "not audio\n");
