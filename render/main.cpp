@@ -25,7 +25,8 @@ std::filesystem::path module_path(const CommandLine& line) {
         std::error_code error;
         if (!std::filesystem::exists(*line.plugin, error))
             throw UsageError(line.plugin->string() + ": no such file (--plugin)");
-        return *line.plugin;
+        // A bare name is a file here, not a library for the loader to search for.
+        return line.plugin->has_parent_path() ? *line.plugin : std::filesystem::path(".") / *line.plugin;
     }
     if (auto found = ClapModule::find_installed()) return *found;
     throw FileError("tarnwick.clap is not in CLAP_PATH, ~/.clap or /usr/lib/clap (run make install, or use --plugin)");

@@ -123,6 +123,16 @@ const std::vector<std::string>& container_names() {
     return names;
 }
 
+std::string container_extension(const std::string& container) {
+    const Container* found = find_container(container);
+    return found ? std::string(found->extensions[0]) : std::string();
+}
+
+std::string container_named_by(const std::filesystem::path& path) {
+    const Container* found = container_for_extension(path);
+    return found ? std::string(found->name) : std::string();
+}
+
 const std::vector<std::string>& bits_names() {
     static const std::vector<std::string> names{"8", "16", "24", "32", "float"};
     return names;

@@ -16,6 +16,10 @@ struct OutputFormatRequest {
 
 [[nodiscard]] const std::vector<std::string>& container_names();
 [[nodiscard]] const std::vector<std::string>& bits_names();
+// ".flac" for "flac"; empty for a name not in container_names().
+[[nodiscard]] std::string container_extension(const std::string& container);
+// The container_names() entry the path's extension names, or empty.
+[[nodiscard]] std::string container_named_by(const std::filesystem::path& path);
 
 // The SF_FORMAT_* value to write; throws FileError if the container cannot
 // hold the requested sample format or libsndfile cannot write it. A stream

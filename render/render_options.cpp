@@ -81,17 +81,25 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
         return usage_error("standard input (-) has no name to write under --output-dir");
     if (output_dir) {
         std::error_code error;
-        if (!std::filesystem::is_directory(*output_dir, error))
+        if (!std::filesystem::exists(*output_dir, error))
             return usage_error(output_dir->string() + ": no such folder (--output-dir)");
+        if (!std::filesystem::is_directory(*output_dir, error))
+            return usage_error(output_dir->string() + ": not a folder (--output-dir)");
         std::set<std::filesystem::path> outputs;
         for (const auto& input : files) {
-            const auto output = *output_dir / input.filename();
+            auto output = *output_dir / input.filename();
+            // The file is named for what it holds.
+            if (!line.format.container.empty()) output.replace_extension(container_extension(line.format.container));
             if (!outputs.insert(output).second)
                 return usage_error(output.string() + ": two inputs would be written there");
             line.jobs.push_back({input, output});
         }
     } else {
         if (files.size() != 2) return usage_error("expected INPUT OUTPUT, or --output-dir DIR with one or more inputs");
+        const std::string named = container_named_by(files[1]);
+        if (!line.format.container.empty() && !named.empty() && named != line.format.container)
+            return usage_error(files[1].string() + ": its extension names " + named + ", not --format " +
+                               line.format.container);
         line.jobs.push_back({files[0], files[1]});
     }
     for (const RenderJob& job : line.jobs) {

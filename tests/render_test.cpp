@@ -172,11 +172,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the program with --plugin and the arguments, in the test's folder,
+    // Runs the program with the arguments (and --plugin naming the built
+    // module unless they name one), in the test's folder,
     // its standard input from the folder's file `input` if one is named.
     ProgramRun run(const std::vector<std::string>& args, const std::string& input = "") const {
-        std::string command = "cd " + quoted(dir.string()) + " && " + quoted(TARNWICK_RENDER_PATH) + " --plugin " +
-                              quoted(TARNWICK_MODULE_PATH);
+        std::string command = "cd " + quoted(dir.string()) + " && " + quoted(TARNWICK_RENDER_PATH);
+        if (std::find(args.begin(), args.end(), "--plugin") == args.end())
+            command += " --plugin " + quoted(TARNWICK_MODULE_PATH);
         for (const auto& a : args) command += " " + quoted(a);
         if (!input.empty()) command += " <" + quoted(input);
         command += " 2>" + quoted((dir / "stderr.txt").string());
@@ -328,6 +330,12 @@ const std::vector<RefusalCase> REFUSAL_CASES = {
      {"--format", "ogg", "--bits", "16", "in.wav", "out.ogg"},
      2,
      "Ogg cannot hold 16-bit samples"},
+    {"format_against_extension",
+     {"--format", "flac", "in.wav", "out.wav"},
+     2,
+     "out.wav: its extension names wav, not --format flac"},
+    {"output_dir_is_a_file", {"-o", "notes.txt", "in.wav"}, 2, "notes.txt: not a folder (--output-dir)"},
+    {"output_dir_missing", {"-o", "nowhere", "in.wav"}, 2, "nowhere: no such folder (--output-dir)"},
     {"missing_input", {"absent.wav", "out.wav"}, 1, "absent.wav: No such file"},
     {"not_audio", {"notes.txt", "out.wav"}, 1, "notes.txt: not an audio file"},
     {"six_channels", {"six.wav", "out.wav"}, 1, "six.wav: has 6 channels; only mono and stereo"},
@@ -749,6 +757,27 @@ TEST_F(Render, ACutShortInputIsRenderedAsFarAsItGoesWithAWarning) {
         head.samples.resize(out.samples.size());
         EXPECT_TRUE(out.samples == reference(head, {}).samples);
     }
+}
+
+TEST_F(Render, FormatNamesTheFilesOfAnOutputFolder) {
+    const Audio in = write_fixture(dir / "m.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    fs::create_directory(dir / "outd");
+    const ProgramRun result = this->run({"--format", "flac", "-q", "-o", "outd", "m.wav"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(files(), (std::vector<std::string>{"m.wav", "outd/m.flac"}));
+    SF_INFO info{};
+    SNDFILE* file = sf_open((dir / "outd/m.flac").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
+}
+
+TEST_F(Render, APluginNamedWithoutASlashIsInTheWorkingFolder) {
+    write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    fs::copy_file(TARNWICK_MODULE_PATH, dir / "tarnwick.clap");
+    const ProgramRun result = this->run({"--plugin", "tarnwick.clap", "-q", "in.wav", "out.wav"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::exists(dir / "out.wav"));
 }
 
 TEST_F(Render, BatchGoesOnAfterAFailedFile) {
