@@ -28,3 +28,11 @@ ParsedParamText parse_param_text(const PluginInstance& plugin, const ParamInfo& 
     if (*value >= 1.0 && number > leading_number(highest)) return refuse();
     return {value, {}};
 }
+
+double display_value(const PluginInstance& plugin, const ParamInfo& param, double value) {
+    const double lowest = leading_number(plugin.value_to_text(param.id, 0.0));
+    const double highest = leading_number(plugin.value_to_text(param.id, 1.0));
+    // In float, as the plug-in's linear range maps its normalised value.
+    const auto low = static_cast<float>(lowest);
+    return low + static_cast<float>(value) * (static_cast<float>(highest) - low);
+}

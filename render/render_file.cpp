@@ -1,6 +1,7 @@
 #include "render_file.h"
 
 #include "output_file.h"
+#include "param_text.h"
 #include "progress_bar.h"
 #include "render_error.h"
 #include "sound_file.h"
@@ -15,8 +16,8 @@ namespace {
 constexpr int MAX_CHANNELS = 2;
 
 // Follows one parameter's value through the render as linear gain, for the
-// report's count of samples at the threshold. The plug-in's value text gives
-// the decibels (the 10 ms ramps after automation points are not followed).
+// report's count of samples at the threshold (the 10 ms ramps after
+// automation points are not followed).
 class DecibelTracker {
 public:
     DecibelTracker(const PluginInstance& plugin, const ParamInfo* param) : plugin_(plugin), param_(param) {
@@ -30,7 +31,7 @@ public:
 
 private:
     void set(double value) {
-        decibels_ = std::strtod(plugin_.value_to_text(param_->id, value).c_str(), nullptr);
+        decibels_ = display_value(plugin_, *param_, value);
         linear_ = static_cast<float>(std::pow(10.0, decibels_ / 20.0));
     }
     const PluginInstance& plugin_;
@@ -120,7 +121,8 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     report.input_format = describe_format(info.format);
     report.output_format = describe_format(format);
     for (const ParamInfo& p : plugin.params())
-        report.settings.emplace_back(p.name, plugin.value_to_text(p.id, plugin.value(p.id)));
+        report.settings.push_back(
+            {p.name, plugin.value_to_text(p.id, plugin.value(p.id)), display_value(plugin, p, plugin.value(p.id))});
     DecibelTracker gain(plugin, plugin.find_param("Gain"));
     DecibelTracker threshold(plugin, plugin.find_param("Clip Amount"));
     report.gain_db = gain.decibels();

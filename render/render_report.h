@@ -18,9 +18,14 @@ struct FileReport {
     std::uint64_t frames = 0;
     std::string input_format;
     std::string output_format;
-    // Each parameter's name and value text as the plug-in reports them once
-    // the state and options are applied.
-    std::vector<std::pair<std::string, std::string>> settings;
+    // Each parameter as the plug-in applies it once the state and options are
+    // applied: its name, its value text and the value in the text's unit.
+    struct Setting {
+        std::string name;
+        std::string text;  // "38%"
+        double value;      // 37.5
+    };
+    std::vector<Setting> settings;
     double gain_db = 0.0;
     double input_peak = 0.0;  // linear sample peak
     double output_peak = 0.0;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -778,6 +779,45 @@ TEST_F(Render, APluginNamedWithoutASlashIsInTheWorkingFolder) {
     const ProgramRun result = this->run({"--plugin", "tarnwick.clap", "-q", "in.wav", "out.wav"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(fs::exists(dir / "out.wav"));
+}
+
+std::string shortest(float value) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof(buffer), value).ptr);
+}
+
+TEST_F(Render, ReportsAppliedValuesAsNumbersInTheirShortestForm) {
+    const Audio in = write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    write_text("one.csv", "0.01,Gain,2\n");
+    const ProgramRun result = this->run({"--json", "-g", "3.7274", "-c", "-3.3", "-s", "37.5", "in.wav", "out.wav"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    ClipperPlugin core;
+    ClipperParams& params = *core.params();
+    for (const Setting& s : {Setting{"gain", "3.7274"}, Setting{"clip_amount", "-3.3"}, Setting{"softness", "37.5"}})
+        apply(params, s);
+    // The plug-in's plain values, in the units of its texts (the softness's fraction as percent).
+    const std::vector<std::pair<std::string, float>> applied = {
+        {"Gain", params.gain.plain()}, {"Clip Amount", params.clip_amount.plain()}, {"Softness", 37.5f}};
+    EXPECT_EQ(params.softness.plain(), 0.375f);
+    const auto report = nlohmann::json::parse(result.out);
+    for (const auto& [name, value] : applied) {
+        EXPECT_EQ(static_cast<float>(report["values"][name].get<double>()), value) << name;
+        const std::string written = "\"" + name + "\":" + shortest(value);
+        const auto at = result.out.find(written);
+        ASSERT_NE(at, std::string::npos) << written << " in " << result.out;
+        EXPECT_TRUE(result.out[at + written.size()] == ',' || result.out[at + written.size()] == '}') << name;
+    }
+    EXPECT_EQ(report["settings"]["Softness"], "38%");  // the plug-in's own text stays beside it
+    EXPECT_EQ(static_cast<float>(report["gain_db"].get<double>()), params.gain.plain());
+    // Peaks to four decimals, written as such; zero without a sign.
+    const std::string peak = report["output_peak_dbfs"].dump();
+    EXPECT_LE(peak.size() - peak.find('.'), 5u) << peak;
+
+    const ProgramRun silent = this->run({"--json", "--automation", "one.csv", "in.wav", "out.wav"});
+    EXPECT_NE(silent.out.find("\"Clip Amount\":0,"), std::string::npos) << silent.out;
+    EXPECT_EQ(silent.out.find("-0.0"), std::string::npos) << silent.out;
+    const ProgramRun text = this->run({"--automation", "one.csv", "in.wav", "out.wav"});
+    EXPECT_NE(text.out.find("Softness 50%, 1 automation point\n"), std::string::npos) << text.out;
 }
 
 TEST_F(Render, BatchGoesOnAfterAFailedFile) {
