@@ -72,12 +72,26 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
     return settings;
 }
 
+// The program's version, and the plug-in module it would load with its own.
+int print_version(const CommandLine& line) {
+    std::cout << PROGRAM << ' ' << TARNWICK_VERSION << '\n';
+    try {
+        const ClapModule module(module_path(line));
+        std::cout << "plug-in: " << module.path().string() << " (" << module.descriptor().name << ' '
+                  << (module.descriptor().version ? module.descriptor().version : "of unknown version") << ")\n";
+    } catch (const std::exception& e) {
+        std::cout << "plug-in: none loaded: " << e.what() << '\n';
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     auto parsed = parse_command_line(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const CommandLine& line = std::get<CommandLine>(parsed);
+    if (line.version) return print_version(line);
 
     std::unique_ptr<ClapModule> module;
     RenderSettings settings;

@@ -12,11 +12,18 @@ namespace {
 
 constexpr char PROGRAM[] = "tarnwick-render";
 
+// --help in the program's own words: the usage lines say what the files are,
+// so the positional list is left out, and each option shows only the name of
+// its value (its description gives range and default).
 class UsageFormatter : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App*, std::string) const override {
         return std::string("Usage: ") + PROGRAM + " [options] INPUT OUTPUT\n       " + PROGRAM +
-               " [options] --output-dir DIR INPUT...\n";
+               " [options] --output-dir DIR INPUT...\n" + "INPUT or OUTPUT - is standard input or output.\n";
+    }
+    std::string make_positionals(const CLI::App*) const override { return {}; }
+    std::string make_option_opts(const CLI::Option* option) const override {
+        return option->get_type_name().empty() ? std::string() : " " + option->get_type_name();
     }
 };
 
@@ -39,11 +46,12 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
 
     CLI::App app("Clips audio files through the tarnwick plug-in: gain, clip amount and softness.", PROGRAM);
     app.formatter(std::make_shared<UsageFormatter>());
+    app.set_help_flag("-h,--help", "print this help");
     app.failure_message(one_line);
-    app.set_version_flag("--version", std::string(PROGRAM) + " " + TARNWICK_VERSION);
+    app.add_flag("--version", line.version, "print the version of this program and of the plug-in it would load");
     app.get_formatter()->column_width(28);
 
-    app.add_option("files", files, "INPUT OUTPUT, or with --output-dir the inputs")->required()->type_name("");
+    app.add_option("files", files, "INPUT OUTPUT, or with --output-dir the inputs")->type_name("");
     app.add_option("-o,--output-dir", output_dir, "write each INPUT under its own name into DIR")->type_name("DIR");
     app.add_option("-g,--gain", gain, "input gain, e.g. \"6 dB\" (-24 to 24; default 0)")->type_name("DB");
     app.add_option("-c,--clip", clip, "clip amount, e.g. -3 (-24 to 0; default 0)")->type_name("DB");
@@ -52,27 +60,38 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
         ->type_name("FILE");
     app.add_option("--automation", line.automation, "CSV lines seconds,parameter,value applied at their sample")
         ->type_name("FILE");
-    app.add_option("--block", line.block, "frames per process call")
+    app.add_option("--block", line.block, "frames per process call, 1 to 65536 (default 512)")
         ->type_name("N")
-        ->check(CLI::Range(1u, 65536u))
-        ->capture_default_str();
-    app.add_option("--format", line.format.container, "output container (default: as OUTPUT's extension, else INPUT's)")
+        ->check(CLI::Range(1u, 65536u).description(""));
+    app.add_option("--format", line.format.container,
+                   "output container: wav, aiff, flac, ogg or mp3 (default: as OUTPUT's extension, else INPUT's; WAV "
+                   "to a stream)")
         ->type_name("NAME")
-        ->check(CLI::IsMember(container_names()));
-    app.add_option("--bits", line.format.bits, "output samples: 16 and 8 are dithered (default: INPUT's)")
+        ->check(CLI::IsMember(container_names()).description(""));
+    app.add_option("--bits", line.format.bits,
+                   "output samples: 8, 16, 24, 32 or float; 16 and 8 are dithered (default: INPUT's)")
         ->type_name("N")
-        ->check(CLI::IsMember(bits_names()));
+        ->check(CLI::IsMember(bits_names()).description(""));
     app.add_flag("--json", line.json, "print one JSON object per file instead of the text report");
     app.add_flag("-q,--quiet", line.quiet, "print no report and no progress (errors still)");
     app.add_option("--plugin", line.plugin, "the tarnwick.clap to use (default: CLAP_PATH, ~/.clap, /usr/lib/clap)")
         ->type_name("PATH");
 
+    // An option given twice is a mistake to point out, not a value to pick:
+    // parsed here, refused below with a line that says so.
+    for (CLI::Option* option : app.get_options())
+        if (!option->get_positional() && option->get_type_size() > 0)
+            option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
+    for (const CLI::Option* option : app.get_options())
+        if (!option->get_positional() && option->get_type_size() > 0 && option->count() > 1)
+            return usage_error(option->get_name() + " is given more than once");
 
+    if (line.version) return line;
     if (app.count("--gain") > 0) line.values.emplace_back("Gain", gain);
     if (app.count("--clip") > 0) line.values.emplace_back("Clip Amount", clip);
     if (app.count("--softness") > 0) line.values.emplace_back("Softness", softness);

@@ -225,6 +225,12 @@ const std::vector<OptionCase> OPTION_CASES = {
      2,
      {"--gain", "6 dB", "--clip", "-3", "--softness", "40 %"},
      {{"gain", "6 dB"}, {"clip_amount", "-3"}, {"softness", "40 %"}}},
+    {"unit_texts_in_any_case_and_spacing",
+     48000,
+     2,
+     {"--gain", "6dB", "--clip", "-3DB", "--softness", "40%"},
+     {{"gain", "6 dB"}, {"clip_amount", "-3"}, {"softness", "40 %"}}},
+    {"unit_text_lower_case_spaced", 48000, 1, {"--gain", " 6 db "}, {{"gain", "6"}}},
     {"hard_clip_96k", 96000, 2, {"--gain", "12", "--softness", "0"}, {{"gain", "12"}, {"softness", "0"}}},
     {"mono_as_dual_mono", 48000, 1, {"--gain", "9 dB", "--clip", "-6 dB"}, {{"gain", "9"}, {"clip_amount", "-6"}}},
     {"odd_block", 44100, 2, {"--block", "100", "--softness", "100%"}, {{"softness", "100"}}, 100},
@@ -337,6 +343,7 @@ const std::vector<RefusalCase> REFUSAL_CASES = {
      "out.wav: its extension names wav, not --format flac"},
     {"output_dir_is_a_file", {"-o", "notes.txt", "in.wav"}, 2, "notes.txt: not a folder (--output-dir)"},
     {"output_dir_missing", {"-o", "nowhere", "in.wav"}, 2, "nowhere: no such folder (--output-dir)"},
+    {"option_given_twice", {"-g", "1", "--gain", "2", "in.wav", "out.wav"}, 2, "--gain is given more than once"},
     {"missing_input", {"absent.wav", "out.wav"}, 1, "absent.wav: No such file"},
     {"not_audio", {"notes.txt", "out.wav"}, 1, "notes.txt: not an audio file"},
     {"six_channels", {"six.wav", "out.wav"}, 1, "six.wav: has 6 channels; only mono and stereo"},
@@ -818,6 +825,21 @@ TEST_F(Render, ReportsAppliedValuesAsNumbersInTheirShortestForm) {
     EXPECT_EQ(silent.out.find("-0.0"), std::string::npos) << silent.out;
     const ProgramRun text = this->run({"--automation", "one.csv", "in.wav", "out.wav"});
     EXPECT_NE(text.out.find("Softness 50%, 1 automation point\n"), std::string::npos) << text.out;
+}
+
+TEST_F(Render, HelpAndVersionSpeakForThemselves) {
+    const ProgramRun help = this->run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: tarnwick-render [options] INPUT OUTPUT"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--block N "), std::string::npos) << help.out;
+    for (const char* jargon : {"Positionals", "REQUIRED", "UINT", "[1 - 65536]", "=512", "TEXT", ":{"})
+        EXPECT_EQ(help.out.find(jargon), std::string::npos) << jargon << " in " << help.out;
+
+    const ProgramRun version = this->run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tarnwick-render ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find(std::string("plug-in: ") + TARNWICK_MODULE_PATH + " (tarnwick "), std::string::npos)
+        << version.out;
 }
 
 TEST_F(Render, BatchGoesOnAfterAFailedFile) {
