@@ -34,6 +34,8 @@ public:
     [[nodiscard]] int fd() const noexcept { return fd_; }
     // Written in order only: no seeking back, no temporary file.
     [[nodiscard]] bool streaming() const noexcept { return streaming_; }
+    // The file being written, to read back before commit(); empty for a stream.
+    [[nodiscard]] const std::filesystem::path& written_path() const noexcept { return temporary_; }
     // A regular file: flushes the data to disk and renames the file over the
     // target, with the target's permissions if it existed. A stream: closes
     // it. Throws FileError.

@@ -205,6 +205,21 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         progress.update(position, report.frames);
     }
     writer.close();
+    // A coded output (Vorbis, MP3, ADPCM, ...) is not the samples it was given:
+    // its figures are measured on the file as written, decoded. A stream cannot be read back.
+    const bool coded = !integer_pcm_bits(format) && (format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT &&
+                       (format & SF_FORMAT_SUBMASK) != SF_FORMAT_DOUBLE;
+    if (coded) {
+        output_peak = 0.0f;
+        report.output_nonfinite = 0;
+        report.output_measured = !file.streaming();
+        if (report.output_measured) {
+            SoundFileReader written(file.written_path());
+            for (std::size_t frames; (frames = written.read(buffers.interleaved.data(), settings.block)) > 0;)
+                (void)measure(buffers.interleaved.data(), frames * static_cast<std::size_t>(channels), 0.0f,
+                              output_peak, report.output_nonfinite);
+        }
+    }
     file.commit();
     report.frames = position;
     report.automation_points = next_point;

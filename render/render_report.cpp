@@ -71,8 +71,9 @@ std::string report_text(const FileReport& r) {
         text += ", " + std::to_string(r.automation_points) +
                 (r.automation_points == 1 ? " automation point" : " automation points");
     text += "\n";
-    text += "  peak in " + fixed(to_dbfs(r.input_peak), 2) + " dBFS, out " + fixed(to_dbfs(r.output_peak), 2) +
-            " dBFS; " + fixed(r.threshold_share() * 100.0, 2) + " % of samples at the threshold\n";
+    const std::string out = r.output_measured ? fixed(to_dbfs(r.output_peak), 2) + " dBFS" : "not measured";
+    text += "  peak in " + fixed(to_dbfs(r.input_peak), 2) + " dBFS, out " + out + "; " +
+            fixed(r.threshold_share() * 100.0, 2) + " % of samples at the threshold\n";
     return text;
 }
 
@@ -96,7 +97,7 @@ nlohmann::ordered_json report_json(const FileReport& r) {
         {"gain_db", float_number(r.gain_db)},
         {"automation_points", r.automation_points},
         {"input_peak_dbfs", rounded(to_dbfs(r.input_peak), 4)},
-        {"output_peak_dbfs", rounded(to_dbfs(r.output_peak), 4)},
+        {"output_peak_dbfs", r.output_measured ? rounded(to_dbfs(r.output_peak), 4) : nullptr},
         {"threshold_share", number(r.threshold_share())},
         {"input_nonfinite_samples", r.input_nonfinite},
         {"output_nonfinite_samples", r.output_nonfinite},

@@ -29,6 +29,8 @@ struct FileReport {
     double gain_db = 0.0;
     double input_peak = 0.0;  // linear sample peak
     double output_peak = 0.0;
+    // False for a coded format sent to a stream, which cannot be decoded back.
+    bool output_measured = true;
     std::uint64_t samples_at_threshold = 0;  // after the gain, at or beyond the clip threshold
     std::size_t automation_points = 0;
     // Samples that are NaN or infinite; the peaks and the threshold count are of the finite ones.

@@ -842,6 +842,23 @@ TEST_F(Render, HelpAndVersionSpeakForThemselves) {
         << version.out;
 }
 
+TEST_F(Render, CodedOutputIsMeasuredAsWritten) {
+    write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.5);
+    for (const std::string name : {"out.ogg", "out.mp3"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun result = this->run({"--json", "--gain", "12", "--clip", "-6", "in.wav", name});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const float decoded = finite_peak(read_audio(dir / name).samples);
+        ASSERT_GT(decoded, 0.0f);
+        EXPECT_NEAR(nlohmann::json::parse(result.out)["output_peak_dbfs"].get<double>(), 20 * std::log10(decoded),
+                    1e-3);
+    }
+    // Sent to a stream, it cannot be read back: no figure rather than a wrong one.
+    const ProgramRun streamed = this->run({"--json", "--format", "ogg", "in.wav", "-"});
+    ASSERT_EQ(streamed.status, 0) << streamed.err;
+    EXPECT_TRUE(nlohmann::json::parse(streamed.err)["output_peak_dbfs"].is_null()) << streamed.err;
+}
+
 TEST_F(Render, BatchGoesOnAfterAFailedFile) {
     const Audio a = write_fixture(dir / "a.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
     write_text("b.wav", "not audio\n");
