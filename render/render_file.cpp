@@ -136,6 +136,7 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     OutputFile file(output);
     SoundFileWriter writer(file.fd(), shown_path(output, false), format, info.samplerate, channels, file.streaming(),
                            static_cast<std::uint64_t>(info.frames));
+    writer.set_tags(reader.tags());
     ProgressBar progress(settings.progress, input.filename().string());
     Buffers buffers(settings.block, channels);
     float input_peak = 0.0f;

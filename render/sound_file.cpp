@@ -126,6 +126,13 @@ SoundFileReader::SoundFileReader(const std::filesystem::path& path) : shown_(sho
 
 SoundFileReader::~SoundFileReader() { sf_close(file_); }
 
+std::vector<std::pair<int, std::string>> SoundFileReader::tags() const {
+    std::vector<std::pair<int, std::string>> found;
+    for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind)
+        if (const char* text = sf_get_string(file_, kind); text && *text) found.emplace_back(kind, text);
+    return found;
+}
+
 std::size_t SoundFileReader::read(float* interleaved, std::size_t frames) {
     if (!error_.empty()) return 0;
     const sf_count_t got = sf_readf_float(file_, interleaved, static_cast<sf_count_t>(frames));
@@ -198,6 +205,11 @@ SoundFileWriter::SoundFileWriter(int fd, const std::string& shown, int format, i
         // Coded formats convert from float inside libsndfile; beyond full scale they clip rather than wrap.
         sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     }
+}
+
+void SoundFileWriter::set_tags(const std::vector<std::pair<int, std::string>>& tags) {
+    if (!file_) return;
+    for (const auto& [kind, text] : tags) (void)sf_set_string(file_, kind, text.c_str());
 }
 
 SoundFileWriter::~SoundFileWriter() {

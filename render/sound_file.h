@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SoundFileReader {
@@ -30,6 +31,9 @@ public:
     // error also makes (as a cut-short FLAC file does): error() says so.
     std::size_t read(float* interleaved, std::size_t frames);
     [[nodiscard]] const std::string& error() const noexcept { return error_; }
+    // The file's tags (title, artist, album, date, comment, ...) as
+    // libsndfile's SF_STR_* kinds and their texts.
+    [[nodiscard]] std::vector<std::pair<int, std::string>> tags() const;
 
 private:
     std::string shown_;
@@ -51,6 +55,9 @@ public:
     SoundFileWriter(const SoundFileWriter&) = delete;
     SoundFileWriter& operator=(const SoundFileWriter&) = delete;
 
+    // Before the first write: the tags the container can hold are kept, the
+    // others dropped (a WAV stream holds none).
+    void set_tags(const std::vector<std::pair<int, std::string>>& tags);
     // Throws FileError when the file takes fewer frames.
     void write(const float* interleaved, std::size_t frames);
     // Completes the file; throws FileError if that fails.

@@ -859,6 +859,52 @@ TEST_F(Render, CodedOutputIsMeasuredAsWritten) {
     EXPECT_TRUE(nlohmann::json::parse(streamed.err)["output_peak_dbfs"].is_null()) << streamed.err;
 }
 
+TEST_F(Render, TagsAreCarriedOverWhereTheContainerHoldsThem) {
+    const std::vector<std::pair<int, std::string>> tags = {{SF_STR_TITLE, "Night Drive"},
+                                                           {SF_STR_ARTIST, "Ana Lind"},
+                                                           {SF_STR_ALBUM, "Roads"},
+                                                           {SF_STR_DATE, "2024"},
+                                                           {SF_STR_COMMENT, "take 3"}};
+    const auto tags_of = [](const fs::path& path) {
+        std::map<int, std::string> found;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        if (!file) return found;
+        for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind)
+            if (const char* text = sf_get_string(file, kind)) found[kind] = text;
+        sf_close(file);
+        return found;
+    };
+    struct Case {
+        const char* input;
+        int format;
+        std::vector<const char*> outputs;
+    };
+    for (const Case& c : {Case{"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, {"out.wav", "out.flac", "out.ogg"}},
+                          Case{"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, {"out.wav", "out.flac"}},
+                          Case{"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, {"out.flac"}}}) {
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 1;
+        info.format = c.format;
+        SNDFILE* file = sf_open((dir / c.input).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        for (const auto& [kind, text] : tags) sf_set_string(file, kind, text.c_str());
+        const std::vector<float> tone(4800, 0.25f);
+        sf_writef_float(file, tone.data(), static_cast<sf_count_t>(tone.size()));
+        sf_close(file);
+        for (const char* output : c.outputs) {
+            SCOPED_TRACE(std::string(c.input) + " -> " + output);
+            ASSERT_EQ(run({"-q", c.input, output}).status, 0);
+            const auto written = tags_of(dir / output);
+            for (const auto& [kind, text] : tags) {
+                const auto found = written.find(kind);
+                EXPECT_TRUE(found != written.end() && found->second == text) << "tag " << kind;
+            }
+        }
+    }
+}
+
 TEST_F(Render, BatchGoesOnAfterAFailedFile) {
     const Audio a = write_fixture(dir / "a.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
     write_text("b.wav", "not audio\n");
