@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include "progress_bar.h"
 #include "render_error.h"
 
 #include <fcntl.h>
@@ -22,6 +23,7 @@ volatile std::sig_atomic_t pending = 0;
 
 void remove_pending(int signal) {
     if (pending) unlink(pending_path);
+    ProgressBar::end_line_on_signal();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }

@@ -137,7 +137,9 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     SoundFileWriter writer(file.fd(), shown_path(output, false), format, info.samplerate, channels, file.streaming(),
                            static_cast<std::uint64_t>(info.frames));
     writer.set_tags(reader.tags());
-    ProgressBar progress(settings.progress, input.filename().string());
+    ProgressBar progress(settings.progress,
+                         is_standard_stream(input) ? shown_path(input, true) : input.filename().string(),
+                         info.samplerate);
     Buffers buffers(settings.block, channels);
     float input_peak = 0.0f;
     float output_peak = 0.0f;

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sndfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -903,6 +905,42 @@ TEST_F(Render, TagsAreCarriedOverWhereTheContainerHoldsThem) {
             }
         }
     }
+}
+
+// The progress line as a terminal shows it: the program on a pseudo-terminal,
+// slowed down with one-frame blocks, interrupted once the line is drawn.
+TEST_F(Render, ProgressShowsTimesAndSpeedAndItsLineEndsOnCtrlC) {
+    write_fixture(dir / "long.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 600.0);
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execl(TARNWICK_RENDER_PATH, TARNWICK_RENDER_PATH, "--plugin", TARNWICK_MODULE_PATH, "--block", "1", "long.wav",
+              "out.wav", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string shown;
+    bool interrupted = false;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof(buffer))) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(n));
+        if (!interrupted && shown.find("real time") != std::string::npos) {
+            kill(child, SIGINT);
+            interrupted = true;
+        }
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(interrupted) << shown;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    EXPECT_NE(shown.find("long.wav ["), std::string::npos) << shown;
+    for (const char* part : {"% ", " elapsed, ", " left, ", "\u00D7 real time"})
+        EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), '\n') << shown;
+    EXPECT_EQ(files(), (std::vector<std::string>{"long.wav"}));  // and the temporary file is gone
 }
 
 TEST_F(Render, BatchGoesOnAfterAFailedFile) {
