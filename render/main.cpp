@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     OutputFile::remove_on_interrupt();
     // Audio on standard output leaves it to the audio: the report goes to standard error.
     const bool audio_on_stdout = std::any_of(line.jobs.begin(), line.jobs.end(),
-                                             [](const RenderJob& job) { return is_standard_stream(job.output); });
+                                             [](const RenderJob& job) { return is_standard_output(job.output); });
     std::ostream& report_stream = audio_on_stdout ? std::cerr : std::cout;
     std::size_t failures = 0;
     for (const RenderJob& job : line.jobs) {

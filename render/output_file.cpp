@@ -55,6 +55,13 @@ bool is_stream_target(const std::filesystem::path& path) {
     return is_standard_stream(path) || (stat(path.c_str(), &status) == 0 && is_stream_mode(status.st_mode));
 }
 
+bool is_standard_output(const std::filesystem::path& path) {
+    struct stat named {};
+    struct stat output {};
+    return is_standard_stream(path) || (stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+                                        named.st_dev == output.st_dev && named.st_ino == output.st_ino);
+}
+
 std::string shown_path(const std::filesystem::path& path, bool input) {
     if (is_standard_stream(path)) return input ? "standard input" : "standard output";
     return path.string();

@@ -16,6 +16,8 @@
 
 // The path names standard input or output.
 [[nodiscard]] bool is_standard_stream(const std::filesystem::path& path);
+// "-", or another name of what standard output is (/dev/stdout, /dev/fd/1).
+[[nodiscard]] bool is_standard_output(const std::filesystem::path& path);
 // "-", or an existing character device, FIFO or socket (through links).
 [[nodiscard]] bool is_stream_target(const std::filesystem::path& path);
 // "standard input"/"standard output" for "-", else the path: for messages.

@@ -615,6 +615,14 @@ TEST_F(Render, SitsInAPipeline) {
     for (std::size_t i = 0; i < piped.samples.size(); ++i)
         ASSERT_LE(std::fabs(piped.samples[i] - expected.samples[i]) * 32768.0, 1.5) << "sample " << i;
 
+    // Another name of standard output (as /dev/stdout is; a link here, so the
+    // machine's own is never at stake) keeps the report out of the audio too.
+    fs::create_symlink("/proc/self/fd/1", dir / "stdout");
+    const ProgramRun named = this->run({"-q", "--json", "in.flac", "stdout"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out.substr(0, 4), "RIFF");
+    EXPECT_EQ(nlohmann::json::parse(named.err)["output"], "stdout");
+
     const ProgramRun flac = this->run({"--format", "flac", "--json", "in.flac", "-"});
     ASSERT_EQ(flac.status, 0) << flac.err;
     EXPECT_EQ(flac.out.substr(0, 4), "fLaC");
