@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sndfile.h>
 #include <sys/socket.h>
@@ -389,35 +390,24 @@ TEST_P(RenderRefusals, OneLineNamingTheFileAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(Cases, RenderRefusals, ::testing::ValuesIn(REFUSAL_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
-std::string read_to_end(int fd) {
-    std::string bytes;
-    char buffer[65536];
-    for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
-    return bytes;
-}
-
 // Collects on a thread of its own what the program writes into a FIFO or a
-// listening Unix socket. finish() also ends the wait when the program never
-// opened it, by opening it from this side.
+// listening Unix socket, until finish() (called once the program has ended)
+// has taken what is left. Nothing here blocks for good, even when the program
+// never opens the stream or replaces it with a file.
 class StreamReader {
 public:
     StreamReader(const fs::path& path, bool socket) : path_(path) {
         if (socket) {
             listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address = unix_address();
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
             EXPECT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
             EXPECT_EQ(listen(listener_, 1), 0);
         } else {
             EXPECT_EQ(mkfifo(path.c_str(), 0644), 0);
         }
-        thread_ = std::thread([this] {
-            const int fd = listener_ >= 0 ? accept(listener_, nullptr, nullptr) : open(path_.c_str(), O_RDONLY);
-            opened_ = true;
-            if (fd >= 0) {
-                bytes_ = read_to_end(fd);
-                close(fd);
-            }
-        });
+        thread_ = std::thread([this] { collect(); });
     }
     ~StreamReader() {
         if (thread_.joinable()) finish();
@@ -425,33 +415,39 @@ public:
     }
 
     std::string finish() {
-        while (!opened_) {
-            int fd = -1;
-            if (listener_ >= 0) {
-                fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-                const sockaddr_un address = unix_address();
-                (void)connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-            } else {
-                fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-            }
-            if (fd >= 0) close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        stop_ = true;
         thread_.join();
         return bytes_;
     }
 
 private:
-    sockaddr_un unix_address() const {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
-        return address;
+    // Waits for `fd` in short steps; false once finish() was called and nothing came.
+    bool wait_for(int fd) const {
+        for (;;) {
+            const bool stopping = stop_;
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, 20) > 0) return true;
+            if (stopping) return false;
+        }
+    }
+
+    void collect() {
+        // A FIFO opened without waiting for a writer; poll() waits for one.
+        const int fd = listener_ >= 0 ? (wait_for(listener_) ? accept(listener_, nullptr, nullptr) : -1)
+                                      : open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        char buffer[65536];
+        while (wait_for(fd)) {
+            const ssize_t n = read(fd, buffer, sizeof(buffer));
+            if (n <= 0) break;
+            bytes_.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fd);
     }
 
     fs::path path_;
     int listener_ = -1;
-    std::atomic<bool> opened_ = false;
+    std::atomic<bool> stop_ = false;
     std::string bytes_;
     std::thread thread_;
 };
