@@ -24,3 +24,7 @@ endfunction()
 if(WIN32)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
 endif()
+
+# Reproducible binaries: no build path reaches them (__FILE__, debug
+# information), so two checkouts in different folders build the same bytes.
+add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/ -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)

@@ -121,7 +121,7 @@ TEST(ClapEntry, FactoryAndDescriptor) {
     EXPECT_STREQ(d->id, PLUGIN_ID);
     EXPECT_STREQ(d->name, "tarnwick");
     EXPECT_STREQ(d->vendor, "Vontair");
-    EXPECT_STREQ(d->version, "0.0.2");
+    EXPECT_STREQ(d->version, TARNWICK_VERSION);  // the build's project version
     EXPECT_STREQ(d->description, "A clipper: adjustable gain, clip amount, and softness.");
     EXPECT_STREQ(d->url, d->manual_url);
     EXPECT_STREQ(d->url, d->support_url);

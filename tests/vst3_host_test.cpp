@@ -224,7 +224,7 @@ TEST(Vst3Factory, ClassInfoInAllThreeForms) {
     EXPECT_EQ(info2.classFlags, 2u);
     EXPECT_TRUE(field_is(info2.subCategories, "Fx|Distortion"));
     EXPECT_TRUE(field_is(info2.vendor, "Vontair"));
-    EXPECT_TRUE(field_is(info2.version, "0.0.2"));
+    EXPECT_TRUE(field_is(info2.version, TARNWICK_VERSION));  // the build's project version
     EXPECT_TRUE(field_is(info2.sdkVersion, "VST 3.6.14"));
 
     PClassInfoW wide;
@@ -237,7 +237,7 @@ TEST(Vst3Factory, ClassInfoInAllThreeForms) {
     EXPECT_EQ(wide.classFlags, 2u);
     EXPECT_TRUE(field_is(wide.subCategories, "Fx|Distortion"));
     EXPECT_TRUE(field_is(wide.vendor, "Vontair"));
-    EXPECT_TRUE(field_is(wide.version, "0.0.2"));
+    EXPECT_TRUE(field_is(wide.version, TARNWICK_VERSION));
     EXPECT_TRUE(field_is(wide.sdkVersion, "VST 3.6.14"));
 
     for (const int32 index : {1, -1}) {

@@ -7,7 +7,8 @@
 
 inline constexpr std::string_view PLUGIN_NAME = "tarnwick";
 inline constexpr std::string_view PLUGIN_VENDOR = "Vontair";
-inline constexpr std::string_view PLUGIN_VERSION = "0.0.2";
+// The build's project version (CMakeLists.txt), the only place it is written.
+inline constexpr std::string_view PLUGIN_VERSION = TARNWICK_VERSION;
 inline constexpr std::string_view PLUGIN_DESCRIPTION = "A clipper: adjustable gain, clip amount, and softness.";
 inline constexpr std::string_view PLUGIN_URL = "https://vontair.com";
 inline constexpr std::string_view PLUGIN_EMAIL = "info@vontair.com";
