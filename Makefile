@@ -17,9 +17,14 @@ TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev clang libclang-rt-14-de
 	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
 WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+WINDOWS_BUILD ?= build/windows-release
 WINDOWS_DIST := dist/windows-x86_64
+LINUX_DIST := dist/linux-x86_64
+# Release archives build in folders of their own, from nothing.
+DIST_BUILD := build/dist
 
-.PHONY: all install test deps test-deps windows-deps third-party release windows bench check-format clean
+.PHONY: all install uninstall test deps test-deps windows-deps third-party release windows bench check-format clean \
+	dist dist-linux-x86_64 dist-windows-x86_64
 
 all: release
 
@@ -51,14 +56,14 @@ bench: release
 # The Windows x86-64 plug-in, cross-built: dist/windows-x86_64 holds
 # tarnwick.clap and the tarnwick.vst3 bundle, ready to copy to a Windows machine.
 windows: windows-deps third-party
-	cmake -S . -B build/windows-release $(CMAKE_GEN) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(WINDOWS_BUILD) $(CMAKE_GEN) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
 		-DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
-	cmake --build build/windows-release -j$(JOBS) -- --no-print-directory
+	cmake --build $(WINDOWS_BUILD) -j$(JOBS) -- --no-print-directory
 	rm -rf $(WINDOWS_DIST)
 	mkdir -p $(WINDOWS_DIST)
-	cp build/windows-release/tarnwick.clap build/windows-release/tarnwick-font-license.txt \
-		build/windows-release/tarnwick-imgui-license.txt $(WINDOWS_DIST)/
-	cp -r build/windows-release/tarnwick.vst3 $(WINDOWS_DIST)/
+	cp $(WINDOWS_BUILD)/tarnwick.clap $(WINDOWS_BUILD)/tarnwick-font-license.txt \
+		$(WINDOWS_BUILD)/tarnwick-imgui-license.txt $(WINDOWS_DIST)/
+	cp -r $(WINDOWS_BUILD)/tarnwick.vst3 $(WINDOWS_DIST)/
 	@echo "Windows plug-in: $(WINDOWS_DIST)/tarnwick.clap and $(WINDOWS_DIST)/tarnwick.vst3"
 
 CLAP_DIR ?= $(HOME)/.clap
@@ -82,11 +87,46 @@ install: release
 	@echo "Installed the renderer: $(BIN_DIR)/tarnwick-render"
 	@case ":$$PATH:" in *":$(BIN_DIR):"*) ;; *) echo "Add $(BIN_DIR) to your PATH to run tarnwick-render by name.";; esac
 
+# Takes back exactly what `make install` put in place.
+uninstall:
+	rm -f "$(CLAP_DIR)/tarnwick.clap" "$(CLAP_DIR)/tarnwick-font-license.txt" "$(CLAP_DIR)/tarnwick-imgui-license.txt"
+	rm -rf "$(VST3_DIR)/tarnwick.vst3" "$(LV2_DIR)/tarnwick.lv2"
+	rm -f "$(BIN_DIR)/tarnwick-render"
+
+# The release archives, from a clean build, into dist/: one per platform
+# (scripts/make_archive.sh), and SHA256SUMS. Every archive is reproducible:
+# its time stamps come from the last commit.
+dist: deps windows-deps third-party
+	@git diff --quiet HEAD -- 2>/dev/null || echo "Note: uncommitted changes are built in; the archives match no commit."
+	rm -rf dist $(DIST_BUILD)
+	$(MAKE) --no-print-directory dist-linux-x86_64 dist-windows-x86_64
+	cd dist && sha256sum tarnwick-*.tar.gz tarnwick-*.zip > SHA256SUMS
+	@cat dist/SHA256SUMS
+
+# One platform's archive, built only as far as it needs.
+dist-linux-x86_64: deps third-party
+	cmake -S . -B $(DIST_BUILD)/linux-x86_64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
+	cmake --build $(DIST_BUILD)/linux-x86_64 -j$(JOBS) --target tarnwick tarnwick_lv2_module tarnwick-render \
+		-- --no-print-directory
+	rm -rf $(LINUX_DIST)
+	mkdir -p $(LINUX_DIST)
+	cp $(DIST_BUILD)/linux-x86_64/tarnwick.so $(LINUX_DIST)/tarnwick.clap
+	cp $(DIST_BUILD)/linux-x86_64/render/tarnwick-render $(DIST_BUILD)/linux-x86_64/tarnwick-font-license.txt \
+		$(DIST_BUILD)/linux-x86_64/tarnwick-imgui-license.txt $(LINUX_DIST)/
+	cp -r $(DIST_BUILD)/linux-x86_64/tarnwick.vst3 $(DIST_BUILD)/linux-x86_64/tarnwick.lv2 $(LINUX_DIST)/
+	scripts/make_archive.sh linux-x86_64 $(LINUX_DIST) dist
+
+dist-windows-x86_64:
+	$(MAKE) --no-print-directory windows WINDOWS_BUILD=$(DIST_BUILD)/windows-x86_64
+	scripts/make_archive.sh windows-x86_64 $(WINDOWS_DIST) dist
+
 test: test-deps third-party
 	@echo "== Build with warnings as errors, run the suite"
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON
 	cmake --build build/test -j$(JOBS) -- --no-print-directory
-	cd build/test && ctest --output-on-failure -j$(JOBS)
+	cd build/test && ctest --output-on-failure -j$(JOBS) -LE release
+	@echo "== Release archive: two clean clones build the same bytes"
+	cd build/test && ctest --output-on-failure -L release
 	@echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_WERROR=ON -DTARNWICK_SANITIZE=address,undefined
 	cmake --build build/asan -j$(JOBS) -- --no-print-directory

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Everything that shows a version shows the build's project version: the
+# newest CHANGELOG.md entry, `tarnwick-render --version`, the VST3 bundle's
+# moduleinfo.json and the LV2 description (the host tests check the CLAP
+# descriptor and the VST3 factory).
+#   check_versions.sh VERSION CHANGELOG.md TARNWICK_RENDER MODULEINFO_JSON TARNWICK_TTL
+set -euo pipefail
+version=$1 changelog=$2 render=$3 moduleinfo=$4 ttl=$5
+failed=0
+check() {
+  if [ "$2" != "$version" ]; then
+    echo "$1 says \"$2\", the project version is $version"
+    failed=1
+  fi
+}
+check "$changelog (newest entry)" "$(sed -n 's/^## \[\{0,1\}\([0-9][0-9.]*\).*/\1/p' "$changelog" | head -n 1)"
+check "tarnwick-render --version" "$("$render" --version | sed -n 's/^tarnwick-render //p')"
+for field in $(grep -o '"Version": *"[^"]*"' "$moduleinfo" | sed 's/.*: *"\(.*\)"/\1/'); do
+  check "$moduleinfo" "$field"
+done
+[ "$(grep -c '"Version"' "$moduleinfo")" = 2 ] || { echo "$moduleinfo: expected two Version fields"; failed=1; }
+# LV2 versions have no major part: minor and micro carry the last two.
+lv2=$(sed -n 's/.*lv2:minorVersion \([0-9]*\).*/\1/p' "$ttl").$(sed -n 's/.*lv2:microVersion \([0-9]*\).*/\1/p' "$ttl")
+if [ "$lv2" != "${version#*.}" ]; then
+  echo "$ttl says minor.micro \"$lv2\", the project version is $version"
+  failed=1
+fi
+[ $failed = 1 ] || echo "version $version everywhere"
+exit $failed
