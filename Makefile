@@ -13,6 +13,8 @@ WINE_TEST_DEPS := googletest wine wine64 xvfb xauth libgl1 libgl1-mesa-dri libxc
 	libxi6 libxinerama1 libxrandr2 libxrender1 libxxf86vm1
 # The LV2 tests: lilv for the test host, its lv2info and lv2apply, sord_validate.
 LV2_TEST_DEPS := liblilv-dev lilv-utils sordi
+# The Windows archive is a zip.
+DIST_DEPS := zip
 TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
 	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
@@ -23,7 +25,7 @@ LINUX_DIST := dist/linux-x86_64
 # Release archives build in folders of their own, from nothing.
 DIST_BUILD := build/dist
 
-.PHONY: all install uninstall test deps test-deps windows-deps third-party release windows bench check-format clean \
+.PHONY: all install uninstall test deps test-deps windows-deps dist-deps third-party release windows bench check-format clean \
 	dist dist-linux-x86_64 dist-windows-x86_64
 
 all: release
@@ -36,6 +38,9 @@ test-deps:
 
 windows-deps:
 	@scripts/install_deps.sh $(WINDOWS_DEPS)
+
+dist-deps:
+	@scripts/install_deps.sh $(DIST_DEPS)
 
 # Dear ImGui (Debian source package) and the editor's face (npm), fetched into
 # build/third_party once.
@@ -96,7 +101,7 @@ uninstall:
 # The release archives, from a clean build, into dist/: one per platform
 # (scripts/make_archive.sh), and SHA256SUMS. Every archive is reproducible:
 # its time stamps come from the last commit.
-dist: deps windows-deps third-party
+dist: deps windows-deps dist-deps third-party
 	@git diff --quiet HEAD -- 2>/dev/null || echo "Note: uncommitted changes are built in; the archives match no commit."
 	rm -rf dist $(DIST_BUILD)
 	$(MAKE) --no-print-directory dist-linux-x86_64 dist-windows-x86_64
@@ -116,7 +121,7 @@ dist-linux-x86_64: deps third-party
 	cp -r $(DIST_BUILD)/linux-x86_64/tarnwick.vst3 $(DIST_BUILD)/linux-x86_64/tarnwick.lv2 $(LINUX_DIST)/
 	scripts/make_archive.sh linux-x86_64 $(LINUX_DIST) dist
 
-dist-windows-x86_64:
+dist-windows-x86_64: dist-deps
 	$(MAKE) --no-print-directory windows WINDOWS_BUILD=$(DIST_BUILD)/windows-x86_64
 	scripts/make_archive.sh windows-x86_64 $(WINDOWS_DIST) dist
 

@@ -4,8 +4,8 @@
 # difference, names the members that differ.
 #   check_reproducible_archive.sh SOURCE_DIR
 # Uses SOURCE_DIR's build/third_party (fetched once, not again per clone).
-# With ccache, the second build reuses the first's objects: paths under each
-# clone count as relative.
+# The first clone may take its objects from ccache; the second compiles
+# everything, since a cache hit would hide a build path in an object.
 set -euo pipefail
 source_dir=$(realpath "$1")
 commit=$(git -C "$source_dir" rev-parse HEAD)
@@ -13,23 +13,26 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 build() {
-  local clone=$1
+  local clone=$1 cache=$2
   git clone --quiet --no-checkout "$source_dir" "$clone" >&2
   git -C "$clone" checkout --quiet --detach "$commit" >&2
   mkdir -p "$clone/build"
   cp -r "$source_dir/build/third_party" "$clone/build/"
   (
     cd "$clone"
-    if command -v ccache > /dev/null; then
+    if [ "$cache" = cached ] && command -v ccache > /dev/null; then
       export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$clone
+    else
+      unset CMAKE_CXX_COMPILER_LAUNCHER
+      export CCACHE_DISABLE=1
     fi
     make --no-print-directory dist-linux-x86_64 JOBS="${JOBS:-2}" > "$clone.log" 2>&1
   ) || { tail -n 30 "$clone.log" >&2; echo "make dist-linux-x86_64 failed in $clone" >&2; exit 1; }
   ls "$clone"/dist/tarnwick-*-linux-x86_64.tar.gz
 }
 
-first=$(build "$work/a/tarnwick") || exit 1
-second=$(build "$work/second-checkout/of/the/project") || exit 1
+first=$(build "$work/a/tarnwick" cached) || exit 1
+second=$(build "$work/second-checkout/of/the/project" uncached) || exit 1
 if cmp "$first" "$second"; then
   echo "identical: $(basename "$first") $(sha256sum < "$first" | cut -d' ' -f1)"
   exit 0
