@@ -13,13 +13,25 @@ WINE_TEST_DEPS := googletest wine wine64 xvfb xauth libgl1 libgl1-mesa-dri libxc
 	libxi6 libxinerama1 libxrandr2 libxrender1 libxxf86vm1
 # The LV2 tests: lilv for the test host, its lv2info and lv2apply, sord_validate.
 LV2_TEST_DEPS := liblilv-dev lilv-utils sordi
+# Linux ARM64, cross-built with Debian's aarch64 compiler, its tests run
+# under qemu-aarch64; the header-only libraries are the host's.
+ARM64_DEPS := cmake make dpkg-dev apt g++-aarch64-linux-gnu qemu-user \
+	nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev libcli11-dev
+# The arm64 packages of the sysroot it links against and runs with (with
+# what they depend on): scripts/arm64_sysroot.sh.
+ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev \
+	libgtest-dev libpng-dev libxtst-dev libxdamage-dev libgl1-mesa-dri
 TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
-	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS)
+	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS) $(ARM64_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
 WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 WINDOWS_DIST := dist/windows-x86_64
+ARM64_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+ARM64_SYSROOT := build/arm64-sysroot
+ARM64_DIST := dist/linux-aarch64
 
-.PHONY: all install test deps test-deps windows-deps third-party release windows bench check-format clean
+.PHONY: all install test deps test-deps windows-deps arm64-deps arm64-sysroot third-party release windows arm64 bench \
+	check-format clean
 
 all: release
 
@@ -31,6 +43,12 @@ test-deps:
 
 windows-deps:
 	@scripts/install_deps.sh $(WINDOWS_DEPS)
+
+arm64-deps:
+	@scripts/install_deps.sh $(ARM64_DEPS)
+
+arm64-sysroot: arm64-deps
+	@scripts/arm64_sysroot.sh $(ARM64_SYSROOT) $(ARM64_SYSROOT_PACKAGES)
 
 # Dear ImGui (Debian source package) and the editor's face (npm), fetched into
 # build/third_party once.
@@ -61,6 +79,20 @@ windows: windows-deps third-party
 	cp -r build/windows-release/tarnwick.vst3 $(WINDOWS_DIST)/
 	@echo "Windows plug-in: $(WINDOWS_DIST)/tarnwick.clap and $(WINDOWS_DIST)/tarnwick.vst3"
 
+# The Linux ARM64 plug-in and renderer, cross-built: dist/linux-aarch64 holds
+# tarnwick.clap, the tarnwick.vst3 bundle and tarnwick-render.
+arm64: arm64-sysroot third-party
+	cmake -S . -B build/arm64-release $(CMAKE_GEN) $(ARM64_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
+		-DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
+	cmake --build build/arm64-release -j$(JOBS) -- --no-print-directory
+	rm -rf $(ARM64_DIST)
+	mkdir -p $(ARM64_DIST)
+	cp build/arm64-release/tarnwick.so $(ARM64_DIST)/tarnwick.clap
+	cp build/arm64-release/tarnwick-font-license.txt build/arm64-release/tarnwick-imgui-license.txt \
+		build/arm64-release/render/tarnwick-render $(ARM64_DIST)/
+	cp -r build/arm64-release/tarnwick.vst3 $(ARM64_DIST)/
+	@echo "Linux ARM64 plug-in: $(ARM64_DIST)/tarnwick.clap and $(ARM64_DIST)/tarnwick.vst3; renderer: $(ARM64_DIST)/tarnwick-render"
+
 CLAP_DIR ?= $(HOME)/.clap
 VST3_DIR ?= $(HOME)/.vst3
 LV2_DIR ?= $(HOME)/.lv2
@@ -82,7 +114,7 @@ install: release
 	@echo "Installed the renderer: $(BIN_DIR)/tarnwick-render"
 	@case ":$$PATH:" in *":$(BIN_DIR):"*) ;; *) echo "Add $(BIN_DIR) to your PATH to run tarnwick-render by name.";; esac
 
-test: test-deps third-party
+test: test-deps arm64-sysroot third-party
 	@echo "== Build with warnings as errors, run the suite"
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON
 	cmake --build build/test -j$(JOBS) -- --no-print-directory
@@ -104,6 +136,11 @@ test: test-deps third-party
 		-DTARNWICK_BENCH=OFF -DTARNWICK_LINUX_DIGEST_DIR=$(CURDIR)/build/test/tests
 	cmake --build build/windows-test -j$(JOBS) -- --no-print-directory
 	scripts/with_wine.sh build/windows-test/wine ctest --test-dir build/windows-test --output-on-failure -j$(JOBS)
+	@echo "== Linux ARM64 (cross-built), its suite under qemu-aarch64"
+	cmake -S . -B build/arm64-test $(CMAKE_GEN) $(ARM64_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON \
+		-DTARNWICK_BENCH=OFF -DTARNWICK_LINUX_DIGEST_DIR=$(CURDIR)/build/test/tests
+	cmake --build build/arm64-test -j$(JOBS) -- --no-print-directory
+	cd build/arm64-test && ctest --output-on-failure -j$(JOBS)
 
 clean:
 	rm -rf build dist
