@@ -66,31 +66,29 @@ bench: release
 	build/release/bench/editor_bench --benchmark_counters_tabular=true
 	build/release/bench/render_bench
 
+# $(call cross_release,BUILD,TOOLCHAIN,DIST): a cross-built release without
+# tests or benchmarks, its VST3 bundle and licences copied into DIST.
+define cross_release
+	cmake -S . -B $(1) $(CMAKE_GEN) $(2) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
+	cmake --build $(1) -j$(JOBS) -- --no-print-directory
+	rm -rf $(3)
+	mkdir -p $(3)
+	cp -r $(1)/tarnwick.vst3 $(1)/tarnwick-font-license.txt $(1)/tarnwick-imgui-license.txt $(3)/
+endef
+
 # The Windows x86-64 plug-in, cross-built: dist/windows-x86_64 holds
 # tarnwick.clap and the tarnwick.vst3 bundle, ready to copy to a Windows machine.
 windows: windows-deps third-party
-	cmake -S . -B build/windows-release $(CMAKE_GEN) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
-		-DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
-	cmake --build build/windows-release -j$(JOBS) -- --no-print-directory
-	rm -rf $(WINDOWS_DIST)
-	mkdir -p $(WINDOWS_DIST)
-	cp build/windows-release/tarnwick.clap build/windows-release/tarnwick-font-license.txt \
-		build/windows-release/tarnwick-imgui-license.txt $(WINDOWS_DIST)/
-	cp -r build/windows-release/tarnwick.vst3 $(WINDOWS_DIST)/
+	$(call cross_release,build/windows-release,$(WINDOWS_TOOLCHAIN),$(WINDOWS_DIST))
+	cp build/windows-release/tarnwick.clap $(WINDOWS_DIST)/
 	@echo "Windows plug-in: $(WINDOWS_DIST)/tarnwick.clap and $(WINDOWS_DIST)/tarnwick.vst3"
 
 # The Linux ARM64 plug-in and renderer, cross-built: dist/linux-aarch64 holds
 # tarnwick.clap, the tarnwick.vst3 bundle and tarnwick-render.
 arm64: arm64-sysroot third-party
-	cmake -S . -B build/arm64-release $(CMAKE_GEN) $(ARM64_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
-		-DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
-	cmake --build build/arm64-release -j$(JOBS) -- --no-print-directory
-	rm -rf $(ARM64_DIST)
-	mkdir -p $(ARM64_DIST)
+	$(call cross_release,build/arm64-release,$(ARM64_TOOLCHAIN),$(ARM64_DIST))
 	cp build/arm64-release/tarnwick.so $(ARM64_DIST)/tarnwick.clap
-	cp build/arm64-release/tarnwick-font-license.txt build/arm64-release/tarnwick-imgui-license.txt \
-		build/arm64-release/render/tarnwick-render $(ARM64_DIST)/
-	cp -r build/arm64-release/tarnwick.vst3 $(ARM64_DIST)/
+	cp build/arm64-release/render/tarnwick-render $(ARM64_DIST)/
 	@echo "Linux ARM64 plug-in: $(ARM64_DIST)/tarnwick.clap and $(ARM64_DIST)/tarnwick.vst3; renderer: $(ARM64_DIST)/tarnwick-render"
 
 CLAP_DIR ?= $(HOME)/.clap
