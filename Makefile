@@ -19,8 +19,8 @@ ARM64_DEPS := cmake make dpkg-dev apt g++-aarch64-linux-gnu qemu-user \
 	nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev libcli11-dev
 # The arm64 packages of the sysroot it links against and runs with (with
 # what they depend on): scripts/arm64_sysroot.sh.
-ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev \
-	libgtest-dev libpng-dev libxtst-dev libxdamage-dev libgl1-mesa-dri
+ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev lv2-dev \
+	libgtest-dev libpng-dev libxtst-dev libxdamage-dev libgl1-mesa-dri liblilv-dev lilv-utils
 TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
 	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS) $(ARM64_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
@@ -84,12 +84,12 @@ windows: windows-deps third-party
 	@echo "Windows plug-in: $(WINDOWS_DIST)/tarnwick.clap and $(WINDOWS_DIST)/tarnwick.vst3"
 
 # The Linux ARM64 plug-in and renderer, cross-built: dist/linux-aarch64 holds
-# tarnwick.clap, the tarnwick.vst3 bundle and tarnwick-render.
+# tarnwick.clap, the tarnwick.vst3 and tarnwick.lv2 bundles and tarnwick-render.
 arm64: arm64-sysroot third-party
 	$(call cross_release,build/arm64-release,$(ARM64_TOOLCHAIN),$(ARM64_DIST))
 	cp build/arm64-release/tarnwick.so $(ARM64_DIST)/tarnwick.clap
-	cp build/arm64-release/render/tarnwick-render $(ARM64_DIST)/
-	@echo "Linux ARM64 plug-in: $(ARM64_DIST)/tarnwick.clap and $(ARM64_DIST)/tarnwick.vst3; renderer: $(ARM64_DIST)/tarnwick-render"
+	cp -r build/arm64-release/tarnwick.lv2 build/arm64-release/render/tarnwick-render $(ARM64_DIST)/
+	@echo "Linux ARM64 plug-in: $(ARM64_DIST)/tarnwick.clap, tarnwick.vst3 and tarnwick.lv2; renderer: $(ARM64_DIST)/tarnwick-render"
 
 CLAP_DIR ?= $(HOME)/.clap
 VST3_DIR ?= $(HOME)/.vst3
