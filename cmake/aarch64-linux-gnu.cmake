@@ -7,6 +7,10 @@ set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+# GCC fuses a × b + c wherever it likes on AArch64 (x86-64's baseline has no
+# FMA): parameter and value-text arithmetic would round differently from the
+# x86-64 and Windows builds. Fused operations stay where the code asks for them.
+set(CMAKE_CXX_FLAGS_INIT -ffp-contract=off)
 
 set(TARNWICK_ARM64_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../build/arm64-sysroot CACHE PATH "The arm64 sysroot")
 get_filename_component(TARNWICK_ARM64_SYSROOT ${TARNWICK_ARM64_SYSROOT} ABSOLUTE)
