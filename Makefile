@@ -15,18 +15,30 @@ WINE_TEST_DEPS := googletest wine wine64 xvfb xauth libgl1 libgl1-mesa-dri libxc
 LV2_TEST_DEPS := liblilv-dev lilv-utils sordi
 # The Windows archive is a zip.
 DIST_DEPS := zip
+# Linux ARM64, cross-built with Debian's aarch64 compiler, its tests run
+# under qemu-aarch64; the header-only libraries are the host's.
+ARM64_DEPS := cmake make dpkg-dev apt g++-aarch64-linux-gnu qemu-user \
+	nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev libcli11-dev
+# The arm64 packages of the sysroot it links against and runs with (with
+# what they depend on): scripts/arm64_sysroot.sh.
+ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev lv2-dev \
+	libgtest-dev libpng-dev libxtst-dev libxdamage-dev libgl1-mesa-dri liblilv-dev lilv-utils
 TEST_DEPS := $(BUILD_DEPS) libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
-	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS)
+	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS) $(ARM64_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
 WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 WINDOWS_BUILD ?= build/windows-release
 WINDOWS_DIST := dist/windows-x86_64
+ARM64_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+ARM64_SYSROOT := build/arm64-sysroot
+ARM64_BUILD ?= build/arm64-release
+ARM64_DIST := dist/linux-aarch64
 LINUX_DIST := dist/linux-x86_64
 # Release archives build in folders of their own, from nothing.
 DIST_BUILD := build/dist
 
-.PHONY: all install uninstall test deps test-deps windows-deps dist-deps third-party release windows bench check-format clean \
-	dist dist-linux-x86_64 dist-windows-x86_64
+.PHONY: all install uninstall test deps test-deps windows-deps arm64-deps arm64-sysroot dist-deps third-party release \
+	windows arm64 bench check-format clean dist dist-linux-x86_64 dist-linux-aarch64 dist-windows-x86_64
 
 all: release
 
@@ -41,6 +53,12 @@ windows-deps:
 
 dist-deps:
 	@scripts/install_deps.sh $(DIST_DEPS)
+
+arm64-deps:
+	@scripts/install_deps.sh $(ARM64_DEPS)
+
+arm64-sysroot: arm64-deps
+	@scripts/arm64_sysroot.sh $(ARM64_SYSROOT) $(ARM64_SYSROOT_PACKAGES)
 
 # Dear ImGui (Debian source package) and the editor's face (npm), fetched into
 # build/third_party once.
@@ -58,18 +76,30 @@ bench: release
 	build/release/bench/editor_bench --benchmark_counters_tabular=true
 	build/release/bench/render_bench
 
+# $(call cross_release,BUILD,TOOLCHAIN,DIST): a cross-built release without
+# tests or benchmarks, its VST3 bundle and licences copied into DIST.
+define cross_release
+	cmake -S . -B $(1) $(CMAKE_GEN) $(2) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
+	cmake --build $(1) -j$(JOBS) -- --no-print-directory
+	rm -rf $(3)
+	mkdir -p $(3)
+	cp -r $(1)/tarnwick.vst3 $(1)/tarnwick-font-license.txt $(1)/tarnwick-imgui-license.txt $(3)/
+endef
+
 # The Windows x86-64 plug-in, cross-built: dist/windows-x86_64 holds
 # tarnwick.clap and the tarnwick.vst3 bundle, ready to copy to a Windows machine.
 windows: windows-deps third-party
-	cmake -S . -B $(WINDOWS_BUILD) $(CMAKE_GEN) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
-		-DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
-	cmake --build $(WINDOWS_BUILD) -j$(JOBS) -- --no-print-directory
-	rm -rf $(WINDOWS_DIST)
-	mkdir -p $(WINDOWS_DIST)
-	cp $(WINDOWS_BUILD)/tarnwick.clap $(WINDOWS_BUILD)/tarnwick-font-license.txt \
-		$(WINDOWS_BUILD)/tarnwick-imgui-license.txt $(WINDOWS_DIST)/
-	cp -r $(WINDOWS_BUILD)/tarnwick.vst3 $(WINDOWS_DIST)/
+	$(call cross_release,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN),$(WINDOWS_DIST))
+	cp $(WINDOWS_BUILD)/tarnwick.clap $(WINDOWS_DIST)/
 	@echo "Windows plug-in: $(WINDOWS_DIST)/tarnwick.clap and $(WINDOWS_DIST)/tarnwick.vst3"
+
+# The Linux ARM64 plug-in and renderer, cross-built: dist/linux-aarch64 holds
+# tarnwick.clap, the tarnwick.vst3 and tarnwick.lv2 bundles and tarnwick-render.
+arm64: arm64-sysroot third-party
+	$(call cross_release,$(ARM64_BUILD),$(ARM64_TOOLCHAIN),$(ARM64_DIST))
+	cp $(ARM64_BUILD)/tarnwick.so $(ARM64_DIST)/tarnwick.clap
+	cp -r $(ARM64_BUILD)/tarnwick.lv2 $(ARM64_BUILD)/render/tarnwick-render $(ARM64_DIST)/
+	@echo "Linux ARM64 plug-in: $(ARM64_DIST)/tarnwick.clap, tarnwick.vst3 and tarnwick.lv2; renderer: $(ARM64_DIST)/tarnwick-render"
 
 CLAP_DIR ?= $(HOME)/.clap
 VST3_DIR ?= $(HOME)/.vst3
@@ -101,10 +131,10 @@ uninstall:
 # The release archives, from a clean build, into dist/: one per platform
 # (scripts/make_archive.sh), and SHA256SUMS. Every archive is reproducible:
 # its time stamps come from the last commit.
-dist: deps windows-deps dist-deps third-party
+dist: deps windows-deps arm64-sysroot dist-deps third-party
 	@git diff --quiet HEAD -- 2>/dev/null || echo "Note: uncommitted changes are built in; the archives match no commit."
 	rm -rf dist $(DIST_BUILD)
-	$(MAKE) --no-print-directory dist-linux-x86_64 dist-windows-x86_64
+	$(MAKE) --no-print-directory dist-linux-x86_64 dist-linux-aarch64 dist-windows-x86_64
 	cd dist && sha256sum tarnwick-*.tar.gz tarnwick-*.zip > SHA256SUMS
 	@cat dist/SHA256SUMS
 
@@ -121,11 +151,15 @@ dist-linux-x86_64: deps third-party
 	cp -r $(DIST_BUILD)/linux-x86_64/tarnwick.vst3 $(DIST_BUILD)/linux-x86_64/tarnwick.lv2 $(LINUX_DIST)/
 	scripts/make_archive.sh linux-x86_64 $(LINUX_DIST) dist
 
+dist-linux-aarch64: dist-deps
+	$(MAKE) --no-print-directory arm64 ARM64_BUILD=$(DIST_BUILD)/linux-aarch64
+	scripts/make_archive.sh linux-aarch64 $(ARM64_DIST) dist
+
 dist-windows-x86_64: dist-deps
 	$(MAKE) --no-print-directory windows WINDOWS_BUILD=$(DIST_BUILD)/windows-x86_64
 	scripts/make_archive.sh windows-x86_64 $(WINDOWS_DIST) dist
 
-test: test-deps third-party
+test: test-deps arm64-sysroot third-party
 	@echo "== Build with warnings as errors, run the suite"
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON
 	cmake --build build/test -j$(JOBS) -- --no-print-directory
@@ -149,6 +183,11 @@ test: test-deps third-party
 		-DTARNWICK_BENCH=OFF -DTARNWICK_LINUX_DIGEST_DIR=$(CURDIR)/build/test/tests
 	cmake --build build/windows-test -j$(JOBS) -- --no-print-directory
 	scripts/with_wine.sh build/windows-test/wine ctest --test-dir build/windows-test --output-on-failure -j$(JOBS)
+	@echo "== Linux ARM64 (cross-built), its suite under qemu-aarch64"
+	cmake -S . -B build/arm64-test $(CMAKE_GEN) $(ARM64_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON \
+		-DTARNWICK_BENCH=OFF -DTARNWICK_LINUX_DIGEST_DIR=$(CURDIR)/build/test/tests
+	cmake --build build/arm64-test -j$(JOBS) -- --no-print-directory
+	cd build/arm64-test && ctest --output-on-failure -j$(JOBS)
 
 clean:
 	rm -rf build dist

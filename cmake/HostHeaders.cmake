@@ -1,14 +1,19 @@
-# The header-only libraries (nlohmann/json, spdlog, fmt, Boost, xsimd) for the Windows
-# cross-build. They are Debian's, in /usr/include, but that folder cannot be on
-# MinGW's include path: its glibc headers would shadow MinGW's C library. A
-# folder of links to just these libraries stands in for it, and the targets the
-# Linux build gets from find_package are declared over it.
+# The header-only libraries (nlohmann/json, spdlog, fmt, Boost, xsimd, and
+# CLI11 for the renderer) for the cross builds. They are Debian's, in
+# /usr/include, but that folder cannot be on a cross compiler's include path:
+# the host's glibc headers would shadow the target's C library. A folder of
+# links to just these libraries stands in for it, and the targets the native
+# build gets from find_package are declared over it.
 include_guard(GLOBAL)
 set(TARNWICK_HOST_HEADERS ${PROJECT_BINARY_DIR}/host_headers)
 file(MAKE_DIRECTORY ${TARNWICK_HOST_HEADERS})
-foreach(library nlohmann spdlog fmt boost xsimd)
+set(libraries nlohmann spdlog fmt boost xsimd)
+if(NOT WIN32)
+  list(APPEND libraries CLI)
+endif()
+foreach(library ${libraries})
   if(NOT EXISTS /usr/include/${library})
-    message(FATAL_ERROR "/usr/include/${library} is missing: run `make windows`, which installs it")
+    message(FATAL_ERROR "/usr/include/${library} is missing: run `make windows` or `make arm64`, which install it")
   endif()
   file(CREATE_LINK /usr/include/${library} ${TARNWICK_HOST_HEADERS}/${library} SYMBOLIC)
 endforeach()
@@ -19,3 +24,7 @@ add_library(Boost::headers INTERFACE IMPORTED GLOBAL)
 target_include_directories(Boost::headers SYSTEM INTERFACE ${TARNWICK_HOST_HEADERS})
 add_library(xsimd INTERFACE IMPORTED GLOBAL)
 target_include_directories(xsimd SYSTEM INTERFACE ${TARNWICK_HOST_HEADERS})
+if(NOT WIN32)
+  add_library(CLI11::CLI11 INTERFACE IMPORTED GLOBAL)
+  target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${TARNWICK_HOST_HEADERS})
+endif()

@@ -4,7 +4,7 @@
 # choose among themselves at run time (src/lib/clip_kernels.cpp).
 # Debian's xsimd package config asks for xtl, which only its optional complex
 # number support needs; the headers are all the kernels use.
-if(CMAKE_CROSSCOMPILING AND WIN32)
+if(CMAKE_CROSSCOMPILING)
   include(HostHeaders)
 else()
   find_path(TARNWICK_XSIMD_INCLUDE xsimd/xsimd.hpp REQUIRED)

@@ -87,7 +87,11 @@ OutputFile::OutputFile(const std::filesystem::path& target) : shown_(shown_path(
     if (std::filesystem::is_directory(target_, error))
         throw FileError(shown_ + ": is a folder; name an output file or use --output-dir");
     const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
-    std::string name = (folder / ("." + target_.filename().string() + ".tarnwick-XXXXXX")).string();
+    // Appended, not `"." + name`: GCC 12 at -O3 warns (-Wrestrict) on that operator.
+    std::string hidden = ".";
+    hidden += target_.filename().string();
+    hidden += ".tarnwick-XXXXXX";
+    std::string name = (folder / hidden).string();
     fd_ = mkstemp(name.data());
     if (fd_ < 0) throw FileError(shown_ + ": " + cause("cannot create a file beside it"));
     temporary_ = name;

@@ -1,8 +1,9 @@
 // The clipper's output against the plain per-sample formula (powf, tanhf) on
 // every kernel level this CPU runs: within 4 ulp over a table of inputs,
 // settings, ramps and block shapes, and exact where the algorithm is exact.
-// The outputs' digest per level is written beside the Linux build and
-// compared by the Windows build under Wine, so both modules compute the same.
+// The outputs' digest per level is written beside the x86-64 Linux build and
+// compared by the cross builds (Windows under Wine, ARM64 under qemu), so
+// every module computes the same.
 #include "lib/clip_kernels.h"
 #include "lib/clipper_plugin.h"
 #include "lib/decibels.h"
@@ -189,11 +190,23 @@ std::vector<Step> ramp_steps() {
     return steps;
 }
 
-// Linux writes each level's digest into its tests folder; the Windows build
-// reads them from there.
+// x86-64 Linux writes each level's digest into its tests folder; the cross
+// builds read them from there.
 std::string digest_path(const char* folder, SimdLevel level) {
     return std::string(folder) + "/clip_kernels_" + level_name(level) + ".digest";
 }
+
+#ifdef TARNWICK_LINUX_DIGEST_DIR
+// The x86 level whose outputs a level of this build must equal. NEON fuses
+// multiply-adds and divides correctly rounded, as AVX2+FMA does.
+SimdLevel x86_equivalent([[maybe_unused]] SimdLevel level) {
+#if defined(__aarch64__)
+    return SimdLevel::Avx2Fma;
+#else
+    return level;
+#endif
+}
+#endif
 
 TEST_P(ClipKernelsTest, StaysWithinFourUlpOfThePlainFormula) {
     Worst worst;
@@ -207,11 +220,11 @@ TEST_P(ClipKernelsTest, StaysWithinFourUlpOfThePlainFormula) {
     std::ostringstream digest;
     digest << std::hex << steady << " " << ramping;
 #ifdef TARNWICK_LINUX_DIGEST_DIR
-    const std::string path = digest_path(TARNWICK_LINUX_DIGEST_DIR, GetParam());
+    const std::string path = digest_path(TARNWICK_LINUX_DIGEST_DIR, x86_equivalent(GetParam()));
     std::ifstream linux_digest(path);
     std::string expected;
-    if (!std::getline(linux_digest, expected)) GTEST_SKIP() << "no digest from the Linux build at " << path;
-    EXPECT_EQ(digest.str(), expected) << "outputs differ from the Linux module's";
+    if (!std::getline(linux_digest, expected)) GTEST_SKIP() << "no digest from the x86-64 Linux build at " << path;
+    EXPECT_EQ(digest.str(), expected) << "outputs differ from the x86-64 Linux module's (" << path << ")";
 #else
     std::ofstream(digest_path(TARNWICK_DIGEST_DIR, GetParam())) << digest.str() << "\n";
 #endif

@@ -482,9 +482,16 @@ TEST_F(Lv2Host, Lv2applyRendersAFileThroughTheInstalledBundle) {
     sf_writef_float(file, interleaved.data(), FRAMES);
     sf_close(file);
 
-    const std::string command = "cd '" + dir.string() + "' && LV2_PATH='" + lv2_path.string() +
-                                "' lv2apply -i in.wav -o out.wav -c gain 7.5 -c softness 20 " +
-                                std::string(LV2_PLUGIN_URI) + " > lv2apply.log 2>&1";
+    std::string command = "cd '" + dir.string() + "' && LV2_PATH='" + lv2_path.string() + "'";
+    // A cross build's lv2apply starts through the emulator.
+    for (const char* word : {TARNWICK_LV2APPLY}) {
+        command += " '";
+        command += word;
+        command += "'";
+    }
+    command += " -i in.wav -o out.wav -c gain 7.5 -c softness 20 ";
+    command += LV2_PLUGIN_URI;
+    command += " > lv2apply.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     SF_INFO out_info{};

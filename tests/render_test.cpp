@@ -180,12 +180,23 @@ protected:
     // module unless they name one), in the test's folder,
     // its standard input from the folder's file `input` if one is named.
     ProgramRun run(const std::vector<std::string>& args, const std::string& input = "") const {
-        std::string command = "cd " + quoted(dir.string()) + " && " + quoted(TARNWICK_RENDER_PATH);
+        // A cross build's program starts through the emulator, as its tests do.
+        std::vector<std::string> words = {TARNWICK_RENDER_LAUNCHER TARNWICK_RENDER_PATH};
         if (std::find(args.begin(), args.end(), "--plugin") == args.end())
-            command += " --plugin " + quoted(TARNWICK_MODULE_PATH);
-        for (const auto& a : args) command += " " + quoted(a);
-        if (!input.empty()) command += " <" + quoted(input);
-        command += " 2>" + quoted((dir / "stderr.txt").string());
+            words.insert(words.end(), {"--plugin", TARNWICK_MODULE_PATH});
+        words.insert(words.end(), args.begin(), args.end());
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on `" " + text`.
+        std::string command = "cd " + quoted(dir.string()) + " &&";
+        for (const auto& word : words) {
+            command += ' ';
+            command += quoted(word);
+        }
+        if (!input.empty()) {
+            command += " <";
+            command += quoted(input);
+        }
+        command += " 2>";
+        command += quoted((dir / "stderr.txt").string());
         ProgramRun result{};
         FILE* pipe = popen(command.c_str(), "r");
         char buffer[4096];
@@ -915,13 +926,23 @@ TEST_F(Render, TagsAreCarriedOverWhereTheContainerHoldsThem) {
 // slowed down with one-frame blocks, interrupted once the line is drawn.
 TEST_F(Render, ProgressShowsTimesAndSpeedAndItsLineEndsOnCtrlC) {
     write_fixture(dir / "long.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 600.0);
+    // A cross build's program starts through the emulator, as its tests do.
+    std::vector<std::string> words = {TARNWICK_RENDER_LAUNCHER TARNWICK_RENDER_PATH,
+                                      "--plugin",
+                                      TARNWICK_MODULE_PATH,
+                                      "--block",
+                                      "1",
+                                      "long.wav",
+                                      "out.wav"};
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
-        execl(TARNWICK_RENDER_PATH, TARNWICK_RENDER_PATH, "--plugin", TARNWICK_MODULE_PATH, "--block", "1", "long.wav",
-              "out.wav", static_cast<char*>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     std::string shown;

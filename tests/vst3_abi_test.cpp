@@ -1,7 +1,7 @@
 // Checks of the hand-written VST3 ABI that static_asserts cannot express:
 // interface IDs byte by byte against their published values, result-code
-// values, string constants, and (on Itanium-ABI x86 compilers) the vtable
-// slot of selected methods.
+// values, string constants, and (on Itanium-ABI compilers for x86 and
+// AArch64) the vtable slot of selected methods.
 #include "host/vst3/abi/base.h"
 #include "host/vst3/abi/component.h"
 #include "host/vst3/abi/connection.h"
@@ -122,9 +122,11 @@ TEST(Vst3Abi, StringConstants) {
     EXPECT_LT(std::strlen(kVstComponentControllerClass), sizeof(PClassInfo{}.category));
 }
 
-#if defined(__GNUC__) && !defined(_MSC_VER) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && !defined(_MSC_VER) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
 // Itanium C++ ABI (GCC and Clang, MinGW included): a pointer to a virtual
-// member function stores 1 + the byte offset of its vtable slot.
+// member function stores the byte offset of its vtable slot. On x86 it holds
+// 1 + the offset; AArch64 follows the ARM variant, which keeps the offset as
+// it is and marks the pointer virtual in the this-adjustment (2 × adj + 1).
 template <class Pmf>
 std::ptrdiff_t vtable_slot(Pmf pmf) {
     struct Rep {
@@ -134,8 +136,13 @@ std::ptrdiff_t vtable_slot(Pmf pmf) {
     static_assert(sizeof(Pmf) == sizeof(Rep));
     Rep rep;
     std::memcpy(&rep, &pmf, sizeof rep);
+#if defined(__aarch64__)
+    if ((rep.adj & 1) == 0) return -1;
+    return static_cast<std::ptrdiff_t>(rep.ptr / sizeof(void*));
+#else
     if ((rep.ptr & 1u) == 0) return -1;
     return static_cast<std::ptrdiff_t>((rep.ptr - 1) / sizeof(void*));
+#endif
 }
 
 TEST(Vst3Abi, VtableSlots) {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -45,6 +46,16 @@ template <class A>
 using Floats = xsimd::batch<float, A>;
 template <class A>
 using Ints = xsimd::batch<std::int32_t, A>;
+
+// a / b correctly rounded, as x86's division is. xsimd's NEON division is a
+// reciprocal estimate refined twice, which is not; AArch64 has the instruction.
+template <class A>
+Floats<A> divide(Floats<A> a, Floats<A> b) noexcept {
+#if defined(__aarch64__)
+    if constexpr (std::is_same_v<A, xsimd::neon64>) return vdivq_f32(a, b);
+#endif
+    return a / b;
+}
 
 template <class A, std::size_t N>
 Floats<A> horner(Floats<A> t, const float (&c)[N]) noexcept {
@@ -81,7 +92,7 @@ Floats<A> clip(Floats<A> x, Floats<A> threshold, Floats<A> inverse, Floats<A> so
     using F = Floats<A>;
     const F u = x * inverse;
     const F t = u * u;
-    F soft = x * (horner<A>(t, TANH_P) / horner<A>(t, TANH_Q));
+    F soft = x * divide<A>(horner<A>(t, TANH_P), horner<A>(t, TANH_Q));
     soft = xsimd::select(t >= F(TANH_SATURATION_SQUARED), threshold | (x & F(-0.0f)), soft);
     // Second operands, so a NaN passes (x86 min/max return their second
     // operand when either is NaN; other instruction sets propagate it).
@@ -153,7 +164,7 @@ void clip_ramped(const RampedClip& clip_values, float* samples, std::uint32_t co
         }
         const F thresholds = F::load_unaligned(t);
         const F x = F::load_unaligned(at) * F::load_unaligned(g);
-        const F y = clip<A>(x, thresholds, F(1.0f) / thresholds, F::load_unaligned(s));
+        const F y = clip<A>(x, thresholds, divide<A>(F(1.0f), thresholds), F::load_unaligned(s));
         y.store_unaligned(at);
         if (scope) to_scope<A>(x, y, scope + offset, valid);
     });

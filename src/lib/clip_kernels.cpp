@@ -22,7 +22,7 @@ bool cpu_runs(SimdLevel level) noexcept {
     return false;
 }
 
-const ClipKernels& table_for(SimdLevel level) noexcept {
+const ClipKernels& table_for([[maybe_unused]] SimdLevel level) noexcept {
 #if defined(__x86_64__) || defined(_M_X64)
     if (level == SimdLevel::Avx2Fma && cpu_runs(level)) return avx2_fma_clip_kernels();
 #endif
