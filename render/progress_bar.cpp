@@ -48,9 +48,10 @@ void ProgressBar::update(std::uint64_t done, std::uint64_t total) {
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     const double left = elapsed * static_cast<double>(total - done) / static_cast<double>(done);
     const double speed = static_cast<double>(done) / sample_rate_ / elapsed;
+    // Open before anything is shown: a signal that comes as the line appears still ends it.
+    line_open = 1;
     std::fprintf(stderr, "\r\033[K%s [%s] %3d%%  %s elapsed, %s left, %.1f\u00D7 real time", label_.c_str(),
                  bar.c_str(), static_cast<int>(fraction * 100.0), clock_text(elapsed).c_str(), clock_text(left).c_str(),
                  speed);
     std::fflush(stderr);
-    line_open = 1;
 }
