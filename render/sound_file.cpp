@@ -51,6 +51,14 @@ SoundFileWriter::~SoundFileWriter() {
     if (file_) sf_close(file_);
 }
 
+void SoundFileWriter::set_encoder(const std::vector<EncoderCommand>& commands) {
+    for (EncoderCommand c : commands) {
+        const bool accepted = c.is_double ? sf_command(file_, c.command, &c.amount, sizeof(c.amount)) == SF_TRUE
+                                          : sf_command(file_, c.command, &c.value, sizeof(c.value)) == SF_TRUE;
+        if (!accepted) throw FileError(path_.string() + ": the encoder refused the --quality setting");
+    }
+}
+
 void SoundFileWriter::write(const float* interleaved, std::size_t frames) {
     sf_count_t written = 0;
     if (quantizer_) {

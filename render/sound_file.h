@@ -3,6 +3,7 @@
 // PCM through PcmQuantizer, float as it is, coded formats by libsndfile).
 #pragma once
 
+#include "encoder_quality.h"
 #include "pcm_quantizer.h"
 
 #include <sndfile.h>
@@ -37,6 +38,8 @@ public:
     SoundFileWriter(const SoundFileWriter&) = delete;
     SoundFileWriter& operator=(const SoundFileWriter&) = delete;
 
+    // Before the first write; throws FileError naming the file if libsndfile refuses.
+    void set_encoder(const std::vector<EncoderCommand>& commands);
     // Throws FileError when the file takes fewer frames.
     void write(const float* interleaved, std::size_t frames);
     // Completes the file; throws FileError if that fails.
