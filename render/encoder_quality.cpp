@@ -50,7 +50,9 @@ std::vector<EncoderCommand> encoder_quality_commands(int format, double quality)
             throw FileError("--quality " + number(quality) + ": FLAC compression levels are whole numbers, 0 to 8");
         return {{SFC_SET_COMPRESSION_LEVEL, 0, quality / 8.0, true}};
     }
-    throw FileError("--quality: " + describe_format(format) +
+    // The container alone decides: name it without the sample format.
+    const std::string described = describe_format(format);
+    throw FileError("--quality: " + described.substr(0, described.find(' ')) +
                     " has no encoder quality to set (it applies to Ogg Vorbis, Ogg Opus, MP3 and FLAC)");
 }
 

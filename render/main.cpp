@@ -2,7 +2,9 @@
 // driving it as a CLAP host does. Exit status: 0 when every file rendered,
 // 1 when any file failed (the others still render), 2 for a usage error
 // (nothing rendered).
+#include "batch_runner.h"
 #include "clap_module.h"
+#include "encoder_quality.h"
 #include "output_file.h"
 #include "param_text.h"
 #include "render_error.h"
@@ -14,6 +16,8 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -36,13 +40,25 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
     RenderSettings settings;
     settings.block = line.block;
     settings.format = line.format;
-    settings.progress = !line.quiet;
+    settings.quality = line.quality;
+    settings.oversample = line.oversample;
+    settings.loudness = line.loudness;
+    // One progress line per file would tangle when several render at once.
+    settings.progress = !line.quiet && std::min<std::size_t>(line.workers, line.jobs.size()) == 1;
     if (!line.format.container.empty() && !line.format.bits.empty()) {
         try {
             (void)choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, line.format);
         } catch (const FileError& e) {
             throw UsageError(std::string("--format ") + line.format.container + " --bits " + line.format.bits + ": " +
                              e.what());
+        }
+    }
+    if (line.quality && !line.format.container.empty()) {
+        try {
+            (void)encoder_quality_commands(choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, line.format),
+                                           *line.quality);
+        } catch (const FileError& e) {
+            throw UsageError(std::string("--format ") + line.format.container + ": " + e.what());
         }
     }
     if (line.state) {
@@ -83,21 +99,33 @@ int main(int argc, char** argv) {
     }
 
     OutputFile::remove_on_interrupt();
+    // Each file's report, or its error line; printed in the order of the inputs.
+    std::vector<std::optional<FileReport>> reports(line.jobs.size());
+    std::vector<std::string> errors(line.jobs.size());
     std::size_t failures = 0;
-    for (const RenderJob& job : line.jobs) {
-        try {
-            const FileReport report = render_file(*module, settings, job.input, job.output);
-            if (line.json) {
-                std::cout << report_json(report).dump() << std::endl;
-            } else if (!line.quiet) {
-                std::cout << report_text(report) << std::flush;
+    run_batch(
+        line.jobs.size(), line.workers,
+        [&](std::size_t i) {
+            try {
+                reports[i] = render_file(*module, settings, line.jobs[i].input, line.jobs[i].output);
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
             }
-        } catch (const std::exception& e) {
+        },
+        [&](std::size_t i) {
+            const RenderJob& job = line.jobs[i];
+            if (reports[i]) {
+                if (line.json) {
+                    std::cout << report_json(*reports[i]).dump() << std::endl;
+                } else if (!line.quiet) {
+                    std::cout << report_text(*reports[i]) << std::flush;
+                }
+                return;
+            }
             ++failures;
-            std::cerr << PROGRAM << ": " << e.what() << '\n';
-            if (line.json) std::cout << failure_json(job.input, job.output, e.what()).dump() << std::endl;
-        }
-    }
+            std::cerr << PROGRAM << ": " << errors[i] << '\n';
+            if (line.json) std::cout << failure_json(job.input, job.output, errors[i]).dump() << std::endl;
+        });
     const std::size_t total = line.jobs.size();
     if (total > 1 && (failures > 0 || !line.quiet))
         std::cerr << PROGRAM << ": " << total - failures << " of " << total << " files rendered"

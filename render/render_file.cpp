@@ -1,6 +1,8 @@
 #include "render_file.h"
 
+#include "loudness_meter.h"
 #include "output_file.h"
+#include "oversampler.h"
 #include "progress_bar.h"
 #include "render_error.h"
 #include "sound_file.h"
@@ -9,6 +11,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 
 namespace {
 
@@ -57,6 +61,12 @@ std::uint64_t measure(const float* samples, std::size_t count, float limit, floa
     return reached;
 }
 
+// A parameter change at a frame of the whole (oversampled) stream.
+struct TimedChange {
+    std::uint64_t frame;
+    ParamValue change;
+};
+
 struct Buffers {
     std::vector<float> interleaved, left, right;
     explicit Buffers(std::uint32_t block, int channels)
@@ -74,8 +84,10 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
                         " channels; only mono and stereo files are rendered");
     const int channels = info.channels;
     int format = 0;
+    std::vector<EncoderCommand> encoder;
     try {
         format = choose_output_format(info.format, output, settings.format);
+        if (settings.quality) encoder = encoder_quality_commands(format, *settings.quality);
     } catch (const FileError& e) {
         throw FileError(output.string() + ": " + e.what());
     }
@@ -85,8 +97,19 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         throw FileError(input.string() + ": the plug-in refused the state");
     plugin.set_values(settings.values);
     const auto about_input = [&](const FileError& e) { return FileError(input.string() + ": " + e.what()); };
+    // Changes at input frames, placed at their instant in the oversampled stream.
+    std::deque<TimedChange> pending;
+    std::vector<BlockEvent> run_events;
+    Oversampler oversampler(
+        settings.oversample, settings.block, [&](float* left, float* right, std::uint32_t frames, std::uint64_t first) {
+            run_events.clear();
+            for (; !pending.empty() && pending.front().frame < first + frames; pending.pop_front())
+                run_events.push_back(
+                    {static_cast<std::uint32_t>(pending.front().frame - first), pending.front().change});
+            plugin.process(left, right, frames, run_events);
+        });
     try {
-        plugin.start(info.samplerate, settings.block);
+        plugin.start(static_cast<double>(info.samplerate) * settings.oversample, oversampler.max_process_frames());
     } catch (const FileError& e) {
         throw about_input(e);
     }
@@ -99,6 +122,7 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     report.frames = static_cast<std::uint64_t>(info.frames);
     report.input_format = describe_format(info.format);
     report.output_format = describe_format(format);
+    report.oversample = settings.oversample;
     for (const ParamInfo& p : plugin.params())
         report.settings.emplace_back(p.name, plugin.value_to_text(p.id, plugin.value(p.id)));
     DecibelTracker gain(plugin, plugin.find_param("Gain"));
@@ -113,14 +137,40 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
 
     OutputFile file(output);
     SoundFileWriter writer(file.fd(), output, format, info.samplerate, channels);
+    writer.set_encoder(encoder);
     ProgressBar progress(settings.progress, input.filename().string());
     Buffers buffers(settings.block, channels);
+    std::optional<LoudnessMeter> input_loudness, output_loudness;
+    if (settings.loudness) {
+        input_loudness.emplace(channels, info.samplerate);
+        output_loudness.emplace(channels, info.samplerate);
+    }
     float input_peak = 0.0f;
     float output_peak = 0.0f;
+    std::vector<float> out_frames;
+    // Writes what the oversampler has ready (all of a block without oversampling).
+    const auto emit = [&](const float* left, const float* right, std::size_t frames) {
+        out_frames.resize(frames * static_cast<std::size_t>(channels));
+        float* out = out_frames.data();
+        if (channels == 1) {
+            std::copy_n(left, frames, out);
+            (void)measure(left, frames, 0.0f, output_peak);
+        } else {
+            for (std::size_t i = 0; i < frames; ++i) {
+                out[2 * i] = left[i];
+                out[2 * i + 1] = right[i];
+            }
+            (void)measure(left, frames, 0.0f, output_peak);
+            (void)measure(right, frames, 0.0f, output_peak);
+        }
+        if (output_loudness) output_loudness->add(out, frames);
+        writer.write(out, frames);
+    };
     std::uint64_t position = 0;
     for (;;) {
         const std::size_t frames = reader.read(buffers.interleaved.data(), settings.block);
         if (frames == 0) break;
+        if (input_loudness) input_loudness->add(buffers.interleaved.data(), frames);
         float* left = buffers.left.data();
         float* right = buffers.right.data();
         const float* in = buffers.interleaved.data();
@@ -156,27 +206,22 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
             start = std::max(start, end);
         }
 
+        for (const BlockEvent& e : block_events)
+            pending.push_back({(position + e.frame) * settings.oversample, e.change});
         try {
-            plugin.process(left, right, static_cast<std::uint32_t>(frames), block_events);
+            const std::size_t ready = oversampler.process(left, right, frames);
+            emit(oversampler.left(), oversampler.right(), ready);
         } catch (const FileError& e) {
             throw about_input(e);
         }
-
-        float* out = buffers.interleaved.data();
-        if (channels == 1) {
-            std::copy_n(left, frames, out);
-            (void)measure(left, frames, 0.0f, output_peak);
-        } else {
-            for (std::size_t i = 0; i < frames; ++i) {
-                out[2 * i] = left[i];
-                out[2 * i + 1] = right[i];
-            }
-            (void)measure(left, frames, 0.0f, output_peak);
-            (void)measure(right, frames, 0.0f, output_peak);
-        }
-        writer.write(out, frames);
         position += frames;
         progress.update(position, report.frames);
+    }
+    try {
+        const std::size_t ready = oversampler.finish();
+        emit(oversampler.left(), oversampler.right(), ready);
+    } catch (const FileError& e) {
+        throw about_input(e);
     }
     writer.close();
     file.commit();
@@ -184,5 +229,7 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     report.automation_points = next_point;
     report.input_peak = input_peak;
     report.output_peak = output_peak;
+    if (input_loudness) report.input_loudness = input_loudness->result();
+    if (output_loudness) report.output_loudness = output_loudness->result();
     return report;
 }

@@ -1,5 +1,9 @@
 #include "render_options.h"
 
+#include "batch_runner.h"
+#include "encoder_quality.h"
+#include "interrupted_files.h"
+
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -59,6 +63,17 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     app.add_option("--bits", line.format.bits, "output samples: 16 and 8 are dithered (default: INPUT's)")
         ->type_name("N")
         ->check(CLI::IsMember(bits_names()));
+    app.add_option("--quality", line.quality, encoder_quality_scales())->type_name("Q");
+    app.add_option("--oversample", line.oversample,
+                   "run the plug-in at N times the rate: 1, 2, 4, 8 or 16 (aliasing of a hard clip: see README)")
+        ->type_name("N")
+        ->check(CLI::IsMember({1u, 2u, 4u, 8u, 16u}))
+        ->capture_default_str();
+    line.workers = cpu_count();
+    app.add_option("-j,--jobs", line.workers, "files rendered at once (default: the number of CPUs)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, static_cast<unsigned>(interrupted_files::CAPACITY)));
+    app.add_flag("!--no-loudness", line.loudness, "skip the loudness and true-peak measurement (EBU R128)");
     app.add_flag("--json", line.json, "print one JSON object per file instead of the text report");
     app.add_flag("-q,--quiet", line.quiet, "print no report and no progress (errors still)");
     app.add_option("--plugin", line.plugin, "the tarnwick.clap to use (default: CLAP_PATH, ~/.clap, /usr/lib/clap)")

@@ -20,6 +20,20 @@ nlohmann::ordered_json finite_or_null(double value) {
 
 double rounded(double value, double step) { return std::isfinite(value) ? std::round(value / step) * step : value; }
 
+std::string loudness_text(const char* which, const Loudness& l) {
+    return std::string("  loudness ") + which + " " + fixed(l.integrated_lufs, 1) + " LUFS, range " +
+           (l.range_lu ? fixed(*l.range_lu, 1) + " LU" : std::string("n/a")) + ", true peak " +
+           fixed(l.true_peak_dbtp, 2) + " dBTP\n";
+}
+
+nlohmann::ordered_json loudness_json(const Loudness& l) {
+    return {
+        {"integrated_lufs", finite_or_null(rounded(l.integrated_lufs, 0.01))},
+        {"range_lu", l.range_lu ? finite_or_null(rounded(*l.range_lu, 0.01)) : nlohmann::ordered_json(nullptr)},
+        {"true_peak_dbtp", finite_or_null(rounded(l.true_peak_dbtp, 0.01))},
+    };
+}
+
 }  // namespace
 
 double FileReport::threshold_share() const noexcept {
@@ -41,16 +55,19 @@ std::string report_text(const FileReport& r) {
             r.output_format + "\n";
     text += "  " + settings;
     if (r.automation_points > 0) text += ", " + std::to_string(r.automation_points) + " automation points";
+    if (r.oversample > 1) text += ", oversampled " + std::to_string(r.oversample) + "x";
     text += "\n";
     text += "  peak in " + fixed(to_dbfs(r.input_peak), 2) + " dBFS, out " + fixed(to_dbfs(r.output_peak), 2) +
             " dBFS; " + fixed(r.threshold_share() * 100.0, 2) + " % of samples at the threshold\n";
+    if (r.input_loudness) text += loudness_text("in", *r.input_loudness);
+    if (r.output_loudness) text += loudness_text("out", *r.output_loudness);
     return text;
 }
 
 nlohmann::ordered_json report_json(const FileReport& r) {
     nlohmann::ordered_json settings = nlohmann::ordered_json::object();
     for (const auto& [name, text] : r.settings) settings[name] = text;
-    return {
+    nlohmann::ordered_json json = {
         {"input", r.input.string()},
         {"output", r.output.string()},
         {"sample_rate", r.sample_rate},
@@ -64,7 +81,11 @@ nlohmann::ordered_json report_json(const FileReport& r) {
         {"input_peak_dbfs", finite_or_null(rounded(to_dbfs(r.input_peak), 0.0001))},
         {"output_peak_dbfs", finite_or_null(rounded(to_dbfs(r.output_peak), 0.0001))},
         {"threshold_share", r.threshold_share()},
+        {"oversample", r.oversample},
     };
+    if (r.input_loudness) json["input_loudness"] = loudness_json(*r.input_loudness);
+    if (r.output_loudness) json["output_loudness"] = loudness_json(*r.output_loudness);
+    return json;
 }
 
 nlohmann::ordered_json failure_json(const std::filesystem::path& input, const std::filesystem::path& output,

@@ -2,10 +2,13 @@
 // people or as one JSON object per file (one per line) for scripts.
 #pragma once
 
+#include "loudness_meter.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +29,9 @@ struct FileReport {
     double output_peak = 0.0;
     std::uint64_t samples_at_threshold = 0;  // after the gain, at or beyond the clip threshold
     std::size_t automation_points = 0;
+    unsigned oversample = 1;
+    std::optional<Loudness> input_loudness;  // none when not measured
+    std::optional<Loudness> output_loudness;
 
     [[nodiscard]] double threshold_share() const noexcept;
 };

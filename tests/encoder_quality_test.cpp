@@ -29,8 +29,8 @@ struct RefusalCase {
 
 TEST(EncoderQuality, RefusesWithTheReason) {
     const RefusalCase cases[] = {
-        {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 5, "WAV 24-bit has no encoder quality to set"},
-        {SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 5, "AIFF 32-bit float has no encoder quality to set"},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_24, 5, "--quality: WAV has no encoder quality to set"},
+        {SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 5, "--quality: AIFF has no encoder quality to set"},
         {SF_FORMAT_OGG | SF_FORMAT_VORBIS, 11, "Ogg Vorbis quality runs from 0 to 10"},
         {SF_FORMAT_OGG | SF_FORMAT_VORBIS, -1, "Ogg Vorbis quality runs from 0 to 10"},
         {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 9.5, "MP3 VBR quality (as lame -V, 0 best) runs from 0 to 9"},
