@@ -26,7 +26,7 @@ struct RenderSettings {
     OutputFormatRequest format;
     std::optional<double> quality;  // --quality, on the output encoder's scale
     unsigned oversample = 1;        // the plug-in runs at this many times the file's rate
-    bool loudness = true;           // measure input and output loudness
+    bool loudness = false;          // measure input and output loudness
     bool progress = false;
 };
 

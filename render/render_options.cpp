@@ -73,7 +73,9 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     app.add_option("-j,--jobs", line.workers, "files rendered at once (default: the number of CPUs)")
         ->type_name("N")
         ->check(CLI::Range(1u, static_cast<unsigned>(interrupted_files::CAPACITY)));
-    app.add_flag("!--no-loudness", line.loudness, "skip the loudness and true-peak measurement (EBU R128)");
+    // Measuring costs several times the render itself (see README), so it is asked for.
+    app.add_flag("--loudness", line.loudness,
+                 "measure integrated loudness, loudness range and true peak of input and output (EBU R128)");
     app.add_flag("--json", line.json, "print one JSON object per file instead of the text report");
     app.add_flag("-q,--quiet", line.quiet, "print no report and no progress (errors still)");
     app.add_option("--plugin", line.plugin, "the tarnwick.clap to use (default: CLAP_PATH, ~/.clap, /usr/lib/clap)")

@@ -31,7 +31,7 @@ struct CommandLine {
     std::optional<double> quality;
     unsigned oversample = 1;
     unsigned workers = 1;  // --jobs: files rendered at once
-    bool loudness = true;
+    bool loudness = false;
     bool json = false;
     bool quiet = false;
 };

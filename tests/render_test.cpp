@@ -6,19 +6,27 @@
 #include "lib/clipper_plugin.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -329,6 +337,19 @@ const std::vector<RefusalCase> REFUSAL_CASES = {
      {"--automation", "loud.csv", "in.wav", "out.wav"},
      2,
      "loud.csv:1: \"40\" is out of range"},
+    {"oversample_not_a_factor", {"--oversample", "3", "in.wav", "out.wav"}, 2, "--oversample"},
+    {"quality_for_a_named_container_without_one",
+     {"--format", "wav", "--quality", "5", "in.wav", "out.wav"},
+     2,
+     "--format wav: --quality: WAV has no encoder quality to set"},
+    {"quality_for_an_output_without_one",
+     {"--quality", "5", "in.wav", "out.aiff"},
+     1,
+     "out.aiff: --quality: AIFF has no encoder quality to set"},
+    {"quality_off_the_encoder_scale",
+     {"--quality", "9", "in.wav", "out.flac"},
+     1,
+     "FLAC compression level runs from 0 to 8"},
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -369,6 +390,142 @@ TEST_F(Render, BatchGoesOnAfterAFailedFile) {
     EXPECT_TRUE(read_audio(dir / "out/a.wav").samples == reference(a, {}).samples);
     EXPECT_TRUE(read_audio(dir / "out/c.wav").samples == reference(c, {}).samples);
     EXPECT_FALSE(fs::exists(dir / "out/b.wav"));
+}
+
+// --- Mastering: oversampling, loudness, parallel batches ------------------
+
+// A quiet signal through a clean gain is the gain alone at any factor: the
+// oversampled render keeps the length, the alignment to the sample and the
+// automation's instant (frame 4410 at 44.1 kHz, not a quarter of it).
+TEST_F(Render, OversampledRenderKeepsLengthAlignmentAndAutomationTime) {
+    const Audio in = write_fixture(dir / "in.wav", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.3);
+    write_text("automation.csv", "0.1,Gain,-6\n");
+    const std::vector<std::string> common = {"--softness",     "0",     "--gain", "-12", "--automation",
+                                             "automation.csv", "--json"};
+    auto args = common;
+    args.insert(args.end(), {"in.wav", "once.wav"});
+    ASSERT_EQ(run(args).status, 0);
+    args = common;
+    args.insert(args.end(), {"--oversample", "4", "in.wav", "four.wav"});
+    const ProgramRun four = run(args);
+    ASSERT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(nlohmann::json::parse(four.out)["oversample"], 4);
+
+    const Audio once = read_audio(dir / "once.wav");
+    const Audio oversampled = read_audio(dir / "four.wav");
+    ASSERT_EQ(oversampled.samples.size(), in.samples.size());
+    ASSERT_EQ(once.samples.size(), in.samples.size());
+    double worst = 0.0;
+    // The fixture starts at its peak: the resampler's edge rings there.
+    for (std::size_t i = 2 * 200; i < in.samples.size() - 2 * 200; ++i)
+        worst = std::max(worst, std::fabs(double{oversampled.samples[i]} - once.samples[i]));
+    EXPECT_LT(worst, 2e-3);
+}
+
+TEST_F(Render, LoudnessAndTruePeakOfInputAndOutput) {
+    constexpr int RATE = 48000;
+    const float amplitude = static_cast<float>(std::pow(10.0, -23.0 / 20.0));
+    std::vector<float> sine;
+    for (std::size_t i = 0; i < 5 * RATE; ++i) {
+        const auto s =
+            amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / RATE));
+        sine.insert(sine.end(), {s, s});
+    }
+    SF_INFO info{};
+    info.samplerate = RATE;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    for (const char* name : {"sine.wav", "silence.wav"}) {
+        SNDFILE* file = sf_open((dir / name).c_str(), SFM_WRITE, &info);
+        if (std::string(name) == "silence.wav") std::fill(sine.begin(), sine.end(), 0.0f);
+        sf_writef_float(file, sine.data(), static_cast<sf_count_t>(sine.size() / 2));
+        sf_close(file);
+    }
+
+    const ProgramRun loud = run({"--loudness", "--json", "--gain", "6", "sine.wav", "out.wav"});
+    ASSERT_EQ(loud.status, 0) << loud.err;
+    const auto report = nlohmann::json::parse(loud.out);
+    EXPECT_NEAR(report["input_loudness"]["integrated_lufs"].get<double>(), -23.0, 0.1);
+    EXPECT_NEAR(report["input_loudness"]["true_peak_dbtp"].get<double>(), -23.0, 0.1);
+    EXPECT_NEAR(report["input_loudness"]["range_lu"].get<double>(), 0.0, 0.1);
+    EXPECT_NEAR(report["output_loudness"]["integrated_lufs"].get<double>(), -17.0, 0.2);
+
+    const ProgramRun text = run({"--loudness", "--gain", "6", "sine.wav", "out.wav"});
+    EXPECT_NE(text.out.find("  loudness in -23.0 LUFS, range 0.0 LU, true peak -23.0"), std::string::npos) << text.out;
+
+    const ProgramRun silent = run({"--loudness", "--json", "silence.wav", "out.wav"});
+    ASSERT_EQ(silent.status, 0) << silent.err;
+    const auto nothing = nlohmann::json::parse(silent.out)["output_loudness"];
+    EXPECT_TRUE(nothing["integrated_lufs"].is_null() && nothing["range_lu"].is_null() &&
+                nothing["true_peak_dbtp"].is_null())
+        << nothing;
+
+    const ProgramRun skipped = run({"--json", "sine.wav", "out.wav"});
+    EXPECT_FALSE(nlohmann::json::parse(skipped.out).contains("input_loudness"));
+}
+
+// Two workers: each file as the core renders it, the reports in the order
+// of the inputs, the broken file failing alone.
+TEST_F(Render, ParallelBatchReportsInInputOrder) {
+    const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav", "d.wav"};
+    std::vector<Audio> inputs;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] != "b.wav")
+            inputs.push_back(write_fixture(dir / names[i], 44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                                           0.4 - 0.1 * static_cast<double>(i)));
+    write_text("b.wav", "not audio\n");
+    fs::create_directory(dir / "out");
+    std::vector<std::string> args = {"--jobs", "2", "--json", "--gain", "9", "--output-dir", "out"};
+    args.insert(args.end(), names.begin(), names.end());
+    const ProgramRun result = run(args);
+    EXPECT_EQ(result.status, 1);
+    std::istringstream lines(result.out);
+    std::vector<std::string> order;
+    for (std::string line; std::getline(lines, line);) order.push_back(nlohmann::json::parse(line)["input"]);
+    EXPECT_EQ(order, names);
+    EXPECT_TRUE(read_audio(dir / "out/a.wav").samples == reference(inputs[0], {{"gain", "9"}}).samples);
+    EXPECT_TRUE(read_audio(dir / "out/d.wav").samples == reference(inputs[2], {{"gain", "9"}}).samples);
+    EXPECT_FALSE(fs::exists(dir / "out/b.wav"));
+}
+
+// Ctrl-C while two workers each write a file: both temporary files go.
+TEST_F(Render, InterruptRemovesEveryWorkersTemporaryFile) {
+    for (const char* name : {"a.wav", "b.wav"})
+        write_fixture(dir / name, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 20.0);
+    fs::create_directory(dir / "out");
+    const std::vector<std::string> args = {TARNWICK_RENDER_PATH,
+                                           "--plugin",
+                                           TARNWICK_MODULE_PATH,
+                                           "--quiet",
+                                           "--jobs",
+                                           "2",
+                                           "--oversample",
+                                           "16",
+                                           "--output-dir",
+                                           (dir / "out").string(),
+                                           (dir / "a.wav").string(),
+                                           (dir / "b.wav").string()};
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    const auto temporaries = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(dir / "out"))
+            count += entry.path().filename().string().find(".tarnwick-") != std::string::npos;
+        return count;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (temporaries() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(temporaries(), 2u);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(temporaries(), 0u);
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 }  // namespace
