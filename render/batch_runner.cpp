@@ -1,6 +1,7 @@
 #include "batch_runner.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,4 +66,10 @@ void run_batch(std::size_t count, unsigned workers, const std::function<void(std
     for (std::thread& t : threads) t.join();
 }
 
-unsigned cpu_count() noexcept { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned cpu_count() noexcept {
+    // The CPUs this process may run on (a container or taskset may allow fewer than the machine has).
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}

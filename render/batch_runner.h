@@ -15,5 +15,5 @@
 void run_batch(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& task,
                const std::function<void(std::size_t)>& deliver);
 
-// The number of CPUs, the default for --jobs.
+// The number of CPUs this process may use, the default for --jobs.
 [[nodiscard]] unsigned cpu_count() noexcept;

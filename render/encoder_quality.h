@@ -18,5 +18,5 @@ struct EncoderCommand {
 // its scale.
 [[nodiscard]] std::vector<EncoderCommand> encoder_quality_commands(int format, double quality);
 
-// "Ogg Vorbis quality 0 to 10 (as oggenc -q), MP3 VBR 0 (best) to 9 (as lame -V), FLAC compression 0 to 8"
+// The scales in one line, for --help.
 [[nodiscard]] const char* encoder_quality_scales() noexcept;

@@ -208,21 +208,23 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
 
         for (const BlockEvent& e : block_events)
             pending.push_back({(position + e.frame) * settings.oversample, e.change});
+        std::size_t ready = 0;
         try {
-            const std::size_t ready = oversampler.process(left, right, frames);
-            emit(oversampler.left(), oversampler.right(), ready);
+            ready = oversampler.process(left, right, frames);
         } catch (const FileError& e) {
             throw about_input(e);
         }
+        emit(oversampler.left(), oversampler.right(), ready);
         position += frames;
         progress.update(position, report.frames);
     }
+    std::size_t ready = 0;
     try {
-        const std::size_t ready = oversampler.finish();
-        emit(oversampler.left(), oversampler.right(), ready);
+        ready = oversampler.finish();
     } catch (const FileError& e) {
         throw about_input(e);
     }
+    emit(oversampler.left(), oversampler.right(), ready);
     writer.close();
     file.commit();
     report.frames = position;
