@@ -65,7 +65,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
         ->check(CLI::IsMember(bits_names()));
     app.add_option("--quality", line.quality, encoder_quality_scales())->type_name("Q");
     app.add_option("--oversample", line.oversample,
-                   "run the plug-in at N times the rate: 1, 2, 4, 8 or 16 (aliasing of a hard clip: see README)")
+                   "run the plug-in at N times the file's rate, to keep a hard clip's aliasing out of the audio")
         ->type_name("N")
         ->check(CLI::IsMember({1u, 2u, 4u, 8u, 16u}))
         ->capture_default_str();

@@ -18,7 +18,11 @@ nlohmann::ordered_json finite_or_null(double value) {
     return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
 }
 
-double rounded(double value, double step) { return std::isfinite(value) ? std::round(value / step) * step : value; }
+// Divided by the whole number of steps per unit, so the result is the double
+// nearest the decimal (multiplying by the step would print -12.290000000000001).
+double rounded(double value, double step) {
+    return std::isfinite(value) ? std::round(value / step) / std::round(1.0 / step) : value;
+}
 
 std::string loudness_text(const char* which, const Loudness& l) {
     return std::string("  loudness ") + which + " " + fixed(l.integrated_lufs, 1) + " LUFS, range " +
