@@ -14,6 +14,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
