@@ -2,8 +2,8 @@
 // blocks, with the automation placed at its exact samples, and write the
 // result safely (OutputFile). Under oversampling the plug-in runs at N times
 // the rate between libsoxr's filters, its automation at the same instants.
-// Mono files run as dual mono through the stereo
-// layout and are written back as mono; files with more channels are refused.
+// Mono files run as dual mono through the stereo layout and are written back
+// as mono; files with more channels are refused.
 #pragma once
 
 #include "automation_file.h"
