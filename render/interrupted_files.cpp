@@ -1,5 +1,7 @@
 #include "interrupted_files.h"
 
+#include "progress_bar.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +33,7 @@ void remove_all(int signal) {
         for (int waited = 0; slot.state.load() == CLAIMED && waited < 1000; ++waited) nanosleep(&pause, nullptr);
         if (slot.state.load() == ARMED) unlink(slot.path);
     }
+    ProgressBar::end_line_on_signal();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }

@@ -29,7 +29,8 @@ std::filesystem::path module_path(const CommandLine& line) {
         std::error_code error;
         if (!std::filesystem::exists(*line.plugin, error))
             throw UsageError(line.plugin->string() + ": no such file (--plugin)");
-        return *line.plugin;
+        // A bare name is a file here, not a library for the loader to search for.
+        return line.plugin->has_parent_path() ? *line.plugin : std::filesystem::path(".") / *line.plugin;
     }
     if (auto found = ClapModule::find_installed()) return *found;
     throw FileError("tarnwick.clap is not in CLAP_PATH, ~/.clap or /usr/lib/clap (run make install, or use --plugin)");
@@ -62,6 +63,15 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
             throw UsageError(std::string("--format ") + line.format.container + ": " + e.what());
         }
     }
+    for (const RenderJob& job : line.jobs) {
+        if (!is_stream_target(job.output)) continue;
+        // What a stream can carry is known before any input is read.
+        try {
+            (void)choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, job.output, line.format, true);
+        } catch (const FileError& e) {
+            throw UsageError(shown_path(job.output, false) + ": " + e.what());
+        }
+    }
     if (line.state) {
         settings.state = read_state_file(*line.state);
         if (!probe.load_state(settings.state))
@@ -78,12 +88,26 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
     return settings;
 }
 
+// The program's version, and the plug-in module it would load with its own.
+int print_version(const CommandLine& line) {
+    std::cout << PROGRAM << ' ' << TARNWICK_VERSION << '\n';
+    try {
+        const ClapModule module(module_path(line));
+        std::cout << "plug-in: " << module.path().string() << " (" << module.descriptor().name << ' '
+                  << (module.descriptor().version ? module.descriptor().version : "of unknown version") << ")\n";
+    } catch (const std::exception& e) {
+        std::cout << "plug-in: none loaded: " << e.what() << '\n';
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     auto parsed = parse_command_line(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const CommandLine& line = std::get<CommandLine>(parsed);
+    if (line.version) return print_version(line);
 
     std::unique_ptr<ClapModule> module;
     RenderSettings settings;
@@ -100,6 +124,10 @@ int main(int argc, char** argv) {
     }
 
     OutputFile::remove_on_interrupt();
+    // Audio on standard output leaves it to the audio: the report goes to standard error.
+    const bool audio_on_stdout = std::any_of(line.jobs.begin(), line.jobs.end(),
+                                             [](const RenderJob& job) { return is_standard_output(job.output); });
+    std::ostream& report_stream = audio_on_stdout ? std::cerr : std::cout;
     // Each file's report, or its error line; printed in the order of the inputs.
     std::vector<std::optional<FileReport>> reports(line.jobs.size());
     std::vector<std::string> errors(line.jobs.size());
@@ -116,16 +144,18 @@ int main(int argc, char** argv) {
         [&](std::size_t i) {
             const RenderJob& job = line.jobs[i];
             if (reports[i]) {
+                for (const std::string& warning : reports[i]->warnings)
+                    std::cerr << PROGRAM << ": " << shown_path(job.input, true) << ": " << warning << '\n';
                 if (line.json) {
-                    std::cout << report_json(*reports[i]).dump() << std::endl;
+                    report_stream << json_line(report_json(*reports[i])) << std::endl;
                 } else if (!line.quiet) {
-                    std::cout << report_text(*reports[i]) << std::flush;
+                    report_stream << report_text(*reports[i]) << std::flush;
                 }
                 return;
             }
             ++failures;
             std::cerr << PROGRAM << ": " << errors[i] << '\n';
-            if (line.json) std::cout << failure_json(job.input, job.output, errors[i]).dump() << std::endl;
+            if (line.json) report_stream << json_line(failure_json(job.input, job.output, errors[i])) << std::endl;
         });
     const std::size_t total = line.jobs.size();
     if (total > 1 && (failures > 0 || !line.quiet))

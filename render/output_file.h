@@ -1,16 +1,32 @@
-// OutputFile: an output written in full before anyone sees it. The data goes
-// to a temporary file beside the target, which replaces the target in one
-// rename only once it is complete; until then the target (the input itself,
-// when a file is rendered onto itself) is untouched, and a failed or
-// interrupted render leaves nothing behind. An output path that is a link
-// replaces the file the link points to, and the link stays.
+// OutputFile: where one render's bytes go. A regular file (or a link to one)
+// is written in full before anyone sees it: the data goes to a temporary file
+// beside the target, which replaces the target in one rename only once it is
+// complete; until then the target (the input itself, when a file is rendered
+// onto itself) is untouched, and a failed or interrupted render leaves nothing
+// behind. A link stays a link; the file it points to is replaced.
+//
+// A stream is written in place, in order, as cat would: "-" (standard
+// output), an existing character device or FIFO (opened, never created or
+// replaced), or a Unix socket (connected to). Nothing else is ever replaced
+// or removed.
 #pragma once
 
 #include <filesystem>
+#include <string>
+
+// The path names standard input or output.
+[[nodiscard]] bool is_standard_stream(const std::filesystem::path& path);
+// "-", or another name of what standard output is (/dev/stdout, /dev/fd/1).
+[[nodiscard]] bool is_standard_output(const std::filesystem::path& path);
+// "-", or an existing character device, FIFO or socket (through links).
+[[nodiscard]] bool is_stream_target(const std::filesystem::path& path);
+// "standard input"/"standard output" for "-", else the path: for messages.
+[[nodiscard]] std::string shown_path(const std::filesystem::path& path, bool input);
 
 class OutputFile {
 public:
-    // Creates the temporary file; throws FileError naming the target.
+    // Creates the temporary file or opens the stream; throws FileError naming
+    // the target.
     explicit OutputFile(const std::filesystem::path& target);
     // Removes the temporary file unless committed.
     ~OutputFile();
@@ -18,8 +34,13 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     [[nodiscard]] int fd() const noexcept { return fd_; }
-    // Flushes the data to disk and renames the file over the target, with the
-    // target's permissions if it existed. Throws FileError.
+    // Written in order only: no seeking back, no temporary file.
+    [[nodiscard]] bool streaming() const noexcept { return streaming_; }
+    // The file being written, to read back before commit(); empty for a stream.
+    [[nodiscard]] const std::filesystem::path& written_path() const noexcept { return temporary_; }
+    // A regular file: flushes the data to disk and renames the file over the
+    // target, with the target's permissions if it existed. A stream: closes
+    // it. Throws FileError.
     void commit();
 
     // On SIGINT, SIGTERM or SIGHUP every pending temporary file (one per
@@ -28,9 +49,13 @@ public:
     static void remove_on_interrupt();
 
 private:
-    std::filesystem::path shown_;
+    void open_stream(const std::filesystem::path& resolved, unsigned mode);
+
+    std::string shown_;
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     int fd_ = -1;
     int slot_ = -1;  // in interrupted_files
+    bool streaming_ = false;
+    bool owned_ = true;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -57,12 +58,37 @@ const Container* container_for_extension(const std::filesystem::path& path) {
     return nullptr;
 }
 
+// Whether libsndfile writes `format` here: sf_format_check accepts pairs it
+// then cannot open (MPEG Layer III in WAV), so a file is opened for real on a
+// sink that keeps nothing.
 bool valid(int format) {
     SF_INFO info{};
     info.format = format;
     info.channels = 1;
     info.samplerate = 48000;
-    return sf_format_check(&info) == SF_TRUE;
+    if (sf_format_check(&info) != SF_TRUE) return false;
+    struct Sink {
+        sf_count_t position = 0, length = 0;
+    } sink;
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* s) { return static_cast<Sink*>(s)->length; };
+    io.seek = [](sf_count_t offset, int whence, void* s) {
+        auto& k = *static_cast<Sink*>(s);
+        k.position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? k.position + offset : k.length + offset;
+        return k.position;
+    };
+    io.read = [](void*, sf_count_t, void*) -> sf_count_t { return 0; };
+    io.write = [](const void*, sf_count_t count, void* s) {
+        auto& k = *static_cast<Sink*>(s);
+        k.position += count;
+        k.length = std::max(k.length, k.position);
+        return count;
+    };
+    io.tell = [](void* s) { return static_cast<Sink*>(s)->position; };
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    if (!file) return false;
+    sf_close(file);
+    return true;
 }
 
 int usual_subtype(int major, int input_subtype) {
@@ -97,17 +123,29 @@ const std::vector<std::string>& container_names() {
     return names;
 }
 
+std::string container_extension(const std::string& container) {
+    const Container* found = find_container(container);
+    return found ? std::string(found->extensions[0]) : std::string();
+}
+
+std::string container_named_by(const std::filesystem::path& path) {
+    const Container* found = container_for_extension(path);
+    return found ? std::string(found->name) : std::string();
+}
+
 const std::vector<std::string>& bits_names() {
     static const std::vector<std::string> names{"8", "16", "24", "32", "float"};
     return names;
 }
 
-int choose_output_format(int input_format, const std::filesystem::path& output, const OutputFormatRequest& request) {
+int choose_output_format(int input_format, const std::filesystem::path& output, const OutputFormatRequest& request,
+                         bool streaming) {
     const int input_major = input_format & SF_FORMAT_TYPEMASK;
     const int input_subtype = input_format & SF_FORMAT_SUBMASK;
     const Container* named =
         request.container.empty() ? container_for_extension(output) : find_container(request.container);
-    const int major = named ? named->major : input_major;
+    // A stream has no container of its own to keep: WAV, unless named.
+    const int major = named ? named->major : streaming ? SF_FORMAT_WAV : input_major;
     const std::string container_label = named ? std::string(named->label) : format_info_name(major);
 
     int subtype = 0;
@@ -125,10 +163,47 @@ int choose_output_format(int input_format, const std::filesystem::path& output, 
         // 8-bit WAV is unsigned, 8-bit AIFF signed: the same depth either way.
         if (!valid(major | subtype) && (subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8))
             subtype = subtype == SF_FORMAT_PCM_S8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
-        if (!valid(major | subtype)) subtype = usual_subtype(major, input_subtype);
+        if (!valid(major | subtype) || (streaming && !can_stream(major | subtype)))
+            subtype = usual_subtype(major, input_subtype);
     }
     if (!valid(major | subtype)) throw FileError("this libsndfile cannot write " + container_label + " files");
+    if (streaming && !can_stream(major | subtype))
+        throw FileError(container_label + " cannot be written to a stream (it needs to seek back to its header); " +
+                        "choose wav, flac, ogg or mp3 with --format");
     return major | subtype;
+}
+
+bool can_stream(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_WAV:
+            return stream_sample_bytes(format) > 0;
+        case SF_FORMAT_FLAC:
+        case SF_FORMAT_OGG:
+        case SF_FORMAT_MPEG:
+        case SF_FORMAT_AU:
+        case SF_FORMAT_RAW:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int stream_sample_bytes(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_U8:
+            return 1;
+        case SF_FORMAT_PCM_16:
+            return 2;
+        case SF_FORMAT_PCM_24:
+            return 3;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+            return 4;
+        case SF_FORMAT_DOUBLE:
+            return 8;
+        default:
+            return 0;
+    }
 }
 
 std::string describe_format(int format) {

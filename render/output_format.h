@@ -16,11 +16,23 @@ struct OutputFormatRequest {
 
 [[nodiscard]] const std::vector<std::string>& container_names();
 [[nodiscard]] const std::vector<std::string>& bits_names();
+// ".flac" for "flac"; empty for a name not in container_names().
+[[nodiscard]] std::string container_extension(const std::string& container);
+// The container_names() entry the path's extension names, or empty.
+[[nodiscard]] std::string container_named_by(const std::filesystem::path& path);
 
 // The SF_FORMAT_* value to write; throws FileError if the container cannot
-// hold the requested sample format or libsndfile cannot write it.
+// hold the requested sample format or libsndfile cannot write it. A stream
+// (written in order, never seeking) without a container named is WAV, and
+// only formats can_stream() accepts are chosen for it.
 [[nodiscard]] int choose_output_format(int input_format, const std::filesystem::path& output,
-                                       const OutputFormatRequest& request);
+                                       const OutputFormatRequest& request, bool streaming = false);
+
+// Whether the format can be written without seeking: libsndfile streams
+// FLAC, Ogg, MP3, AU and raw; WAV integer PCM and float with open sizes.
+[[nodiscard]] bool can_stream(int format);
+// Bytes per sample of the WAV forms written to a stream, else 0.
+[[nodiscard]] int stream_sample_bytes(int format);
 
 // "WAV 16-bit", "FLAC 24-bit", "Ogg Vorbis", "AIFF 32-bit float".
 [[nodiscard]] std::string describe_format(int format);

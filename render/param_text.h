@@ -19,3 +19,8 @@ struct ParsedParamText {
 
 [[nodiscard]] ParsedParamText parse_param_text(const PluginInstance& plugin, const ParamInfo& param,
                                                const std::string& text);
+
+// The value the plug-in applies for CLAP value `value`, in the unit of its
+// text (dB, or percent for the softness), from the ends of its linear range
+// as the plug-in writes them, computed as the plug-in does in 32-bit float.
+[[nodiscard]] double display_value(const PluginInstance& plugin, const ParamInfo& param, double value);

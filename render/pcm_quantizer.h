@@ -21,6 +21,8 @@ public:
           dither_(bits <= 16) {}
 
     std::int32_t operator()(float sample) noexcept {
+        // Integer PCM holds no NaN: silence is the one neutral value (infinity clamps to full scale below).
+        if (std::isnan(sample)) return 0;
         double scaled = static_cast<double>(sample) * scale_;
         if (dither_) scaled += triangular();
         // Adding and taking away 1.5 · 2^52 rounds to the nearest integer

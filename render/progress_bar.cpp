@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -10,17 +11,32 @@ constexpr auto DELAY = std::chrono::seconds(1);
 constexpr auto INTERVAL = std::chrono::milliseconds(100);
 constexpr int WIDTH = 30;
 
+volatile std::sig_atomic_t line_open = 0;
+
+std::string clock_text(double seconds) {
+    const auto whole = static_cast<long>(seconds + 0.5);
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%ld:%02ld", whole / 60, whole % 60);
+    return buffer;
+}
+
 }  // namespace
 
-ProgressBar::ProgressBar(bool enabled, std::string label)
-    : enabled_(enabled && isatty(STDERR_FILENO) == 1), label_(std::move(label)) {}
+ProgressBar::ProgressBar(bool enabled, std::string label, int sample_rate)
+    : enabled_(enabled && isatty(STDERR_FILENO) == 1), label_(std::move(label)), sample_rate_(sample_rate) {}
 
 ProgressBar::~ProgressBar() {
-    if (drawn_) std::fputs("\r\033[K", stderr);
+    if (!drawn_) return;
+    line_open = 0;
+    std::fputs("\r\033[K", stderr);
+}
+
+void ProgressBar::end_line_on_signal() noexcept {
+    if (line_open) (void)!write(STDERR_FILENO, "\n", 1);
 }
 
 void ProgressBar::update(std::uint64_t done, std::uint64_t total) {
-    if (!enabled_ || total == 0) return;
+    if (!enabled_ || total == 0 || done == 0) return;
     const auto now = Clock::now();
     if (now - start_ < DELAY || now - last_draw_ < INTERVAL) return;
     last_draw_ = now;
@@ -29,6 +45,12 @@ void ProgressBar::update(std::uint64_t done, std::uint64_t total) {
     const int filled = static_cast<int>(fraction * WIDTH);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(WIDTH, '.');
-    std::fprintf(stderr, "\r\033[K%s [%s] %3d%%", label_.c_str(), bar.c_str(), static_cast<int>(fraction * 100.0));
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
+    const double left = elapsed * static_cast<double>(total - done) / static_cast<double>(done);
+    const double speed = static_cast<double>(done) / sample_rate_ / elapsed;
+    std::fprintf(stderr, "\r\033[K%s [%s] %3d%%  %s elapsed, %s left, %.1f\u00D7 real time", label_.c_str(),
+                 bar.c_str(), static_cast<int>(fraction * 100.0), clock_text(elapsed).c_str(), clock_text(left).c_str(),
+                 speed);
     std::fflush(stderr);
+    line_open = 1;
 }

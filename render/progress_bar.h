@@ -1,27 +1,34 @@
 // ProgressBar: one line on standard error, drawn only when standard error is
 // a terminal and a file has been rendering for more than a second, so short
-// files and scripts that capture standard error never see it. Cleared when
-// the file is done.
+// files and scripts that capture standard error never see it. It shows the
+// time spent, the time left and the speed against real time, and is cleared
+// when the file is done; a signal that ends the program ends the line.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 class ProgressBar {
 public:
     // `enabled` false draws nothing whatever the terminal.
-    ProgressBar(bool enabled, std::string label);
+    ProgressBar(bool enabled, std::string label, int sample_rate);
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
     void update(std::uint64_t done, std::uint64_t total);
 
+    // From a signal handler (async-signal-safe): ends a drawn line, so the
+    // shell's prompt does not land on it.
+    static void end_line_on_signal() noexcept;
+
 private:
     using Clock = std::chrono::steady_clock;
     bool enabled_;
     bool drawn_ = false;
     std::string label_;
+    double sample_rate_;
     Clock::time_point start_ = Clock::now();
     Clock::time_point last_draw_{};
 };

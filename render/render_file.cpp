@@ -3,6 +3,7 @@
 #include "loudness_meter.h"
 #include "output_file.h"
 #include "oversampler.h"
+#include "param_text.h"
 #include "progress_bar.h"
 #include "render_error.h"
 #include "sound_file.h"
@@ -19,8 +20,8 @@ namespace {
 constexpr int MAX_CHANNELS = 2;
 
 // Follows one parameter's value through the render as linear gain, for the
-// report's count of samples at the threshold. The plug-in's value text gives
-// the decibels (the 10 ms ramps after automation points are not followed).
+// report's count of samples at the threshold (the 10 ms ramps after
+// automation points are not followed).
 class DecibelTracker {
 public:
     DecibelTracker(const PluginInstance& plugin, const ParamInfo* param) : plugin_(plugin), param_(param) {
@@ -34,7 +35,7 @@ public:
 
 private:
     void set(double value) {
-        decibels_ = std::strtod(plugin_.value_to_text(param_->id, value).c_str(), nullptr);
+        decibels_ = display_value(plugin_, *param_, value);
         linear_ = static_cast<float>(std::pow(10.0, decibels_ / 20.0));
     }
     const PluginInstance& plugin_;
@@ -43,21 +44,28 @@ private:
     float linear_ = 1.0f;
 };
 
-// Raises `peak` to the samples' largest magnitude and counts those at or
-// beyond `limit`. Magnitudes are compared as their bit patterns, which order
-// like the non-negative floats they are: integer reductions vectorise where
-// float ones would not.
-std::uint64_t measure(const float* samples, std::size_t count, float limit, float& peak) noexcept {
+// Raises `peak` to the finite samples' largest magnitude, counts those at or
+// beyond `limit` and adds the samples that are not finite (NaN, infinity) to
+// `nonfinite`. Magnitudes are compared as their bit patterns, which order like
+// the non-negative floats they are, and every non-finite one lies at or above
+// infinity's: integer reductions vectorise where float ones would not.
+std::uint64_t measure(const float* samples, std::size_t count, float limit, float& peak,
+                      std::uint64_t& nonfinite) noexcept {
     constexpr std::uint32_t MAGNITUDE = 0x7FFFFFFFu;
+    constexpr std::uint32_t INFINITE = 0x7F800000u;
     const std::uint32_t limit_bits = std::bit_cast<std::uint32_t>(limit) & MAGNITUDE;
     std::uint32_t largest = std::bit_cast<std::uint32_t>(peak) & MAGNITUDE;
     std::uint32_t reached = 0;
+    std::uint32_t not_finite = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(samples[i]) & MAGNITUDE;
-        largest = std::max(largest, magnitude);
-        reached += magnitude >= limit_bits ? 1u : 0u;
+        const bool finite = magnitude < INFINITE;
+        largest = std::max(largest, finite ? magnitude : 0u);
+        reached += finite && magnitude >= limit_bits ? 1u : 0u;
+        not_finite += finite ? 0u : 1u;
     }
     peak = std::bit_cast<float>(largest);
+    nonfinite += not_finite;
     return reached;
 }
 
@@ -66,6 +74,17 @@ struct TimedChange {
     std::uint64_t frame;
     ParamValue change;
 };
+
+std::string samples_text(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " sample" : " samples"); }
+
+std::string nonfinite_warning(const FileReport& report, bool integer_output) {
+    std::string text = samples_text(report.input_nonfinite) + " of the input and " +
+                       samples_text(report.output_nonfinite) +
+                       " of the output not finite (NaN or infinity), left out of the peaks";
+    if (integer_output && report.output_nonfinite > 0)
+        text += "; integer PCM holds neither, so NaN was written as 0 and infinity as full scale";
+    return text;
+}
 
 struct Buffers {
     std::vector<float> interleaved, left, right;
@@ -77,26 +96,28 @@ struct Buffers {
 
 FileReport render_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
                        const std::filesystem::path& output) {
+    const std::string shown_input = shown_path(input, true);
     SoundFileReader reader(input);
     const SF_INFO& info = reader.info();
     if (info.channels > MAX_CHANNELS)
-        throw FileError(input.string() + ": has " + std::to_string(info.channels) +
+        throw FileError(shown_input + ": has " + std::to_string(info.channels) +
                         " channels; only mono and stereo files are rendered");
     const int channels = info.channels;
+    const bool streaming = is_stream_target(output);
     int format = 0;
     std::vector<EncoderCommand> encoder;
     try {
-        format = choose_output_format(info.format, output, settings.format);
+        format = choose_output_format(info.format, output, settings.format, streaming);
         if (settings.quality) encoder = encoder_quality_commands(format, *settings.quality);
     } catch (const FileError& e) {
-        throw FileError(output.string() + ": " + e.what());
+        throw FileError(shown_path(output, false) + ": " + e.what());
     }
 
     PluginInstance plugin(module);
     if (!settings.state.empty() && !plugin.load_state(settings.state))
-        throw FileError(input.string() + ": the plug-in refused the state");
+        throw FileError(shown_input + ": the plug-in refused the state");
     plugin.set_values(settings.values);
-    const auto about_input = [&](const FileError& e) { return FileError(input.string() + ": " + e.what()); };
+    const auto about_input = [&](const FileError& e) { return FileError(shown_input + ": " + e.what()); };
     // Changes at input frames, placed at their instant in the oversampled stream.
     std::deque<TimedChange> pending;
     std::vector<BlockEvent> run_events;
@@ -124,7 +145,8 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     report.output_format = describe_format(format);
     report.oversample = settings.oversample;
     for (const ParamInfo& p : plugin.params())
-        report.settings.emplace_back(p.name, plugin.value_to_text(p.id, plugin.value(p.id)));
+        report.settings.push_back(
+            {p.name, plugin.value_to_text(p.id, plugin.value(p.id)), display_value(plugin, p, plugin.value(p.id))});
     DecibelTracker gain(plugin, plugin.find_param("Gain"));
     DecibelTracker threshold(plugin, plugin.find_param("Clip Amount"));
     report.gain_db = gain.decibels();
@@ -136,9 +158,13 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     };
 
     OutputFile file(output);
-    SoundFileWriter writer(file.fd(), output, format, info.samplerate, channels);
+    SoundFileWriter writer(file.fd(), shown_path(output, false), format, info.samplerate, channels, file.streaming(),
+                           static_cast<std::uint64_t>(info.frames));
     writer.set_encoder(encoder);
-    ProgressBar progress(settings.progress, input.filename().string());
+    writer.set_tags(reader.tags());
+    ProgressBar progress(settings.progress,
+                         is_standard_stream(input) ? shown_path(input, true) : input.filename().string(),
+                         info.samplerate);
     Buffers buffers(settings.block, channels);
     std::optional<LoudnessMeter> input_loudness, output_loudness;
     if (settings.loudness) {
@@ -154,14 +180,14 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         float* out = out_frames.data();
         if (channels == 1) {
             std::copy_n(left, frames, out);
-            (void)measure(left, frames, 0.0f, output_peak);
+            (void)measure(left, frames, 0.0f, output_peak, report.output_nonfinite);
         } else {
             for (std::size_t i = 0; i < frames; ++i) {
                 out[2 * i] = left[i];
                 out[2 * i + 1] = right[i];
             }
-            (void)measure(left, frames, 0.0f, output_peak);
-            (void)measure(right, frames, 0.0f, output_peak);
+            (void)measure(left, frames, 0.0f, output_peak, report.output_nonfinite);
+            (void)measure(right, frames, 0.0f, output_peak, report.output_nonfinite);
         }
         if (output_loudness) output_loudness->add(out, frames);
         writer.write(out, frames);
@@ -197,8 +223,11 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         for (std::size_t e = 0; e <= block_events.size(); ++e) {
             const std::size_t end = e < block_events.size() ? block_events[e].frame : frames;
             const float limit = threshold.linear() / gain.linear();
-            report.samples_at_threshold += measure(left + start, end - start, limit, input_peak);
-            if (channels == 2) report.samples_at_threshold += measure(right + start, end - start, limit, input_peak);
+            report.samples_at_threshold +=
+                measure(left + start, end - start, limit, input_peak, report.input_nonfinite);
+            if (channels == 2)
+                report.samples_at_threshold +=
+                    measure(right + start, end - start, limit, input_peak, report.input_nonfinite);
             if (e < block_events.size()) {
                 gain.apply(block_events[e].change);
                 threshold.apply(block_events[e].change);
@@ -226,6 +255,21 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     }
     emit(oversampler.left(), oversampler.right(), ready);
     writer.close();
+    // A coded output (Vorbis, MP3, ADPCM, ...) is not the samples it was given:
+    // its figures are measured on the file as written, decoded. A stream cannot be read back.
+    const bool coded = !integer_pcm_bits(format) && (format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT &&
+                       (format & SF_FORMAT_SUBMASK) != SF_FORMAT_DOUBLE;
+    if (coded) {
+        output_peak = 0.0f;
+        report.output_nonfinite = 0;
+        report.output_measured = !file.streaming();
+        if (report.output_measured) {
+            SoundFileReader written(file.written_path());
+            for (std::size_t frames; (frames = written.read(buffers.interleaved.data(), settings.block)) > 0;)
+                (void)measure(buffers.interleaved.data(), frames * static_cast<std::size_t>(channels), 0.0f,
+                              output_peak, report.output_nonfinite);
+        }
+    }
     file.commit();
     report.frames = position;
     report.automation_points = next_point;
@@ -233,5 +277,15 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     report.output_peak = output_peak;
     if (input_loudness) report.input_loudness = input_loudness->result();
     if (output_loudness) report.output_loudness = output_loudness->result();
+    // What is there is kept, as sox does; but said, since the file claims more.
+    if (reader.declared_frames() > position || !reader.error().empty()) {
+        std::string warning = "input ended after " + std::to_string(position);
+        if (reader.declared_frames() > position) warning += " of " + std::to_string(reader.declared_frames());
+        warning += " frames";
+        if (!reader.error().empty()) warning += " (" + reader.error() + ")";
+        report.warnings.push_back(warning);
+    }
+    if (report.input_nonfinite > 0 || report.output_nonfinite > 0)
+        report.warnings.push_back(nonfinite_warning(report, integer_pcm_bits(format).has_value()));
     return report;
 }

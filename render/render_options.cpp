@@ -6,6 +6,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <iostream>
 #include <set>
 
@@ -13,11 +16,18 @@ namespace {
 
 constexpr char PROGRAM[] = "tarnwick-render";
 
+// --help in the program's own words: the usage lines say what the files are,
+// so the positional list is left out, and each option shows only the name of
+// its value (its description gives range and default).
 class UsageFormatter : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App*, std::string) const override {
         return std::string("Usage: ") + PROGRAM + " [options] INPUT OUTPUT\n       " + PROGRAM +
-               " [options] --output-dir DIR INPUT...\n";
+               " [options] --output-dir DIR INPUT...\n" + "INPUT or OUTPUT - is standard input or output.\n";
+    }
+    std::string make_positionals(const CLI::App*) const override { return {}; }
+    std::string make_option_opts(const CLI::Option* option) const override {
+        return option->get_type_name().empty() ? std::string() : " " + option->get_type_name();
     }
 };
 
@@ -40,11 +50,12 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
 
     CLI::App app("Clips audio files through the tarnwick plug-in: gain, clip amount and softness.", PROGRAM);
     app.formatter(std::make_shared<UsageFormatter>());
+    app.set_help_flag("-h,--help", "print this help");
     app.failure_message(one_line);
-    app.set_version_flag("--version", std::string(PROGRAM) + " " + TARNWICK_VERSION);
+    app.add_flag("--version", line.version, "print the version of this program and of the plug-in it would load");
     app.get_formatter()->column_width(28);
 
-    app.add_option("files", files, "INPUT OUTPUT, or with --output-dir the inputs")->required()->type_name("");
+    app.add_option("files", files, "INPUT OUTPUT, or with --output-dir the inputs")->type_name("");
     app.add_option("-o,--output-dir", output_dir, "write each INPUT under its own name into DIR")->type_name("DIR");
     app.add_option("-g,--gain", gain, "input gain, e.g. \"6 dB\" (-24 to 24; default 0)")->type_name("DB");
     app.add_option("-c,--clip", clip, "clip amount, e.g. -3 (-24 to 0; default 0)")->type_name("DB");
@@ -53,26 +64,28 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
         ->type_name("FILE");
     app.add_option("--automation", line.automation, "CSV lines seconds,parameter,value applied at their sample")
         ->type_name("FILE");
-    app.add_option("--block", line.block, "frames per process call")
+    app.add_option("--block", line.block, "frames per process call, 1 to 65536 (default 512)")
         ->type_name("N")
-        ->check(CLI::Range(1u, 65536u))
-        ->capture_default_str();
-    app.add_option("--format", line.format.container, "output container (default: as OUTPUT's extension, else INPUT's)")
+        ->check(CLI::Range(1u, 65536u).description(""));
+    app.add_option("--format", line.format.container,
+                   "output container: wav, aiff, flac, ogg or mp3 (default: as OUTPUT's extension, else INPUT's; WAV "
+                   "to a stream)")
         ->type_name("NAME")
-        ->check(CLI::IsMember(container_names()));
-    app.add_option("--bits", line.format.bits, "output samples: 16 and 8 are dithered (default: INPUT's)")
+        ->check(CLI::IsMember(container_names()).description(""));
+    app.add_option("--bits", line.format.bits,
+                   "output samples: 8, 16, 24, 32 or float; 16 and 8 are dithered (default: INPUT's)")
         ->type_name("N")
-        ->check(CLI::IsMember(bits_names()));
+        ->check(CLI::IsMember(bits_names()).description(""));
     app.add_option("--quality", line.quality, encoder_quality_scales())->type_name("Q");
     app.add_option("--oversample", line.oversample,
-                   "run the plug-in at N times the file's rate, to keep a hard clip's aliasing out of the audio")
+                   "run the plug-in at N times the file's rate, to keep a hard clip's aliasing out of the audio: 1, "
+                   "2, 4, 8 or 16 (default 1)")
         ->type_name("N")
-        ->check(CLI::IsMember({1u, 2u, 4u, 8u, 16u}))
-        ->capture_default_str();
+        ->check(CLI::IsMember({1u, 2u, 4u, 8u, 16u}).description(""));
     line.workers = cpu_count();
-    app.add_option("-j,--jobs", line.workers, "files rendered at once (default: the number of CPUs)")
+    app.add_option("-j,--jobs", line.workers, "files rendered at once, 1 to 256 (default: the number of CPUs)")
         ->type_name("N")
-        ->check(CLI::Range(1u, static_cast<unsigned>(interrupted_files::CAPACITY)));
+        ->check(CLI::Range(1u, static_cast<unsigned>(interrupted_files::CAPACITY)).description(""));
     // Measuring costs several times the render itself (see README), so it is asked for.
     app.add_flag("--loudness", line.loudness,
                  "measure integrated loudness, loudness range and true peak of input and output (EBU R128)");
@@ -81,30 +94,55 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     app.add_option("--plugin", line.plugin, "the tarnwick.clap to use (default: CLAP_PATH, ~/.clap, /usr/lib/clap)")
         ->type_name("PATH");
 
+    // An option given twice is a mistake to point out, not a value to pick:
+    // parsed here, refused below with a line that says so.
+    for (CLI::Option* option : app.get_options())
+        if (!option->get_positional() && option->get_type_size() > 0)
+            option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
+    for (const CLI::Option* option : app.get_options())
+        if (!option->get_positional() && option->get_type_size() > 0 && option->count() > 1)
+            return usage_error(option->get_name() + " is given more than once");
 
+    if (line.version) return line;
     if (app.count("--gain") > 0) line.values.emplace_back("Gain", gain);
     if (app.count("--clip") > 0) line.values.emplace_back("Clip Amount", clip);
     if (app.count("--softness") > 0) line.values.emplace_back("Softness", softness);
 
+    if (output_dir && std::count(files.begin(), files.end(), "-") > 0)
+        return usage_error("standard input (-) has no name to write under --output-dir");
     if (output_dir) {
         std::error_code error;
-        if (!std::filesystem::is_directory(*output_dir, error))
+        if (!std::filesystem::exists(*output_dir, error))
             return usage_error(output_dir->string() + ": no such folder (--output-dir)");
+        if (!std::filesystem::is_directory(*output_dir, error))
+            return usage_error(output_dir->string() + ": not a folder (--output-dir)");
         std::set<std::filesystem::path> outputs;
         for (const auto& input : files) {
-            const auto output = *output_dir / input.filename();
+            auto output = *output_dir / input.filename();
+            // The file is named for what it holds.
+            if (!line.format.container.empty()) output.replace_extension(container_extension(line.format.container));
             if (!outputs.insert(output).second)
                 return usage_error(output.string() + ": two inputs would be written there");
             line.jobs.push_back({input, output});
         }
     } else {
         if (files.size() != 2) return usage_error("expected INPUT OUTPUT, or --output-dir DIR with one or more inputs");
+        const std::string named = container_named_by(files[1]);
+        if (!line.format.container.empty() && !named.empty() && named != line.format.container)
+            return usage_error(files[1].string() + ": its extension names " + named + ", not --format " +
+                               line.format.container);
         line.jobs.push_back({files[0], files[1]});
+    }
+    for (const RenderJob& job : line.jobs) {
+        if (job.input == "-" && isatty(STDIN_FILENO) == 1)
+            return usage_error("standard input is a terminal; pipe audio into it (INPUT -)");
+        if (job.output == "-" && isatty(STDOUT_FILENO) == 1)
+            return usage_error("standard output is a terminal; pipe it on or redirect it (OUTPUT -)");
     }
     return line;
 }

@@ -34,8 +34,9 @@ struct CommandLine {
     bool loudness = false;
     bool json = false;
     bool quiet = false;
+    bool version = false;  // --version: nothing else is done
 };
 
 // The parsed command line, or the exit status when there is nothing to run:
-// 0 after --help or --version, 2 after a usage error (its line on stderr).
+// 0 after --help, 2 after a usage error (its line on stderr).
 [[nodiscard]] std::variant<CommandLine, int> parse_command_line(int argc, char** argv);

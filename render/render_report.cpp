@@ -1,7 +1,10 @@
 #include "render_report.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -10,18 +13,38 @@ std::string fixed(double value, int decimals) {
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     char buffer[64];
     std::snprintf(buffer, sizeof(buffer), "%.*f", decimals, value);
-    return buffer;
+    // A negative value that rounds to zero is zero.
+    const std::string text = buffer;
+    return text.find_first_not_of("-0.") == std::string::npos && text.front() == '-' ? text.substr(1) : text;
 }
 
-// JSON has no infinity: a silent file's peak is null.
-nlohmann::ordered_json finite_or_null(double value) {
-    return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+// A number as JSON writes it in its shortest form that reads back the same:
+// an integral value as an integer (0, never -0.0), others through `text`, the
+// shortest decimal that names the intended value ("3.7274"); JSON has no
+// infinity, so a silent file's peak is null.
+nlohmann::ordered_json number(double value, const std::string& text) {
+    if (!std::isfinite(value)) return nullptr;
+    if (value == std::trunc(value) && std::fabs(value) < 0x1p53) return static_cast<std::int64_t>(value);
+    return std::strtod(text.c_str(), nullptr);
 }
 
-// Divided by the whole number of steps per unit, so the result is the double
-// nearest the decimal (multiplying by the step would print -12.290000000000001).
-double rounded(double value, double step) {
-    return std::isfinite(value) ? std::round(value / step) / std::round(1.0 / step) : value;
+nlohmann::ordered_json number(double value) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof(buffer), value).ptr;
+    return number(value, std::string(buffer, end));
+}
+
+// A value the plug-in holds as a 32-bit float, in that float's shortest form.
+nlohmann::ordered_json float_number(double value) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<float>(value)).ptr;
+    return number(value, std::string(buffer, end));
+}
+
+nlohmann::ordered_json rounded(double value, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%.*f", decimals, value);
+    return number(std::strtod(buffer, nullptr), buffer);
 }
 
 std::string loudness_text(const char* which, const Loudness& l) {
@@ -32,9 +55,9 @@ std::string loudness_text(const char* which, const Loudness& l) {
 
 nlohmann::ordered_json loudness_json(const Loudness& l) {
     return {
-        {"integrated_lufs", finite_or_null(rounded(l.integrated_lufs, 0.01))},
-        {"range_lu", l.range_lu ? finite_or_null(rounded(*l.range_lu, 0.01)) : nlohmann::ordered_json(nullptr)},
-        {"true_peak_dbtp", finite_or_null(rounded(l.true_peak_dbtp, 0.01))},
+        {"integrated_lufs", rounded(l.integrated_lufs, 2)},
+        {"range_lu", l.range_lu ? rounded(*l.range_lu, 2) : nlohmann::ordered_json(nullptr)},
+        {"true_peak_dbtp", rounded(l.true_peak_dbtp, 2)},
     };
 }
 
@@ -51,18 +74,21 @@ double to_dbfs(double peak) noexcept {
 
 std::string report_text(const FileReport& r) {
     std::string settings;
-    for (const auto& [name, text] : r.settings) settings += (settings.empty() ? "" : ", ") + name + " " + text;
+    for (const auto& s : r.settings) settings += (settings.empty() ? "" : ", ") + s.name + " " + s.text;
     const char* layout = r.channels == 1 ? "mono" : "stereo";
     std::string text = r.input.string() + " -> " + r.output.string() + "\n";
     text += "  " + std::to_string(r.sample_rate) + " Hz " + layout + ", " +
             fixed(static_cast<double>(r.frames) / r.sample_rate, 3) + " s, " + r.input_format + " -> " +
             r.output_format + "\n";
     text += "  " + settings;
-    if (r.automation_points > 0) text += ", " + std::to_string(r.automation_points) + " automation points";
+    if (r.automation_points > 0)
+        text += ", " + std::to_string(r.automation_points) +
+                (r.automation_points == 1 ? " automation point" : " automation points");
     if (r.oversample > 1) text += ", oversampled " + std::to_string(r.oversample) + "x";
     text += "\n";
-    text += "  peak in " + fixed(to_dbfs(r.input_peak), 2) + " dBFS, out " + fixed(to_dbfs(r.output_peak), 2) +
-            " dBFS; " + fixed(r.threshold_share() * 100.0, 2) + " % of samples at the threshold\n";
+    const std::string out = r.output_measured ? fixed(to_dbfs(r.output_peak), 2) + " dBFS" : "not measured";
+    text += "  peak in " + fixed(to_dbfs(r.input_peak), 2) + " dBFS, out " + out + "; " +
+            fixed(r.threshold_share() * 100.0, 2) + " % of samples at the threshold\n";
     if (r.input_loudness) text += loudness_text("in", *r.input_loudness);
     if (r.output_loudness) text += loudness_text("out", *r.output_loudness);
     return text;
@@ -70,7 +96,11 @@ std::string report_text(const FileReport& r) {
 
 nlohmann::ordered_json report_json(const FileReport& r) {
     nlohmann::ordered_json settings = nlohmann::ordered_json::object();
-    for (const auto& [name, text] : r.settings) settings[name] = text;
+    nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    for (const auto& s : r.settings) {
+        settings[s.name] = s.text;
+        values[s.name] = float_number(s.value);
+    }
     nlohmann::ordered_json json = {
         {"input", r.input.string()},
         {"output", r.output.string()},
@@ -80,16 +110,24 @@ nlohmann::ordered_json report_json(const FileReport& r) {
         {"input_format", r.input_format},
         {"output_format", r.output_format},
         {"settings", settings},
-        {"gain_db", r.gain_db},
+        {"values", values},
+        {"gain_db", float_number(r.gain_db)},
         {"automation_points", r.automation_points},
-        {"input_peak_dbfs", finite_or_null(rounded(to_dbfs(r.input_peak), 0.0001))},
-        {"output_peak_dbfs", finite_or_null(rounded(to_dbfs(r.output_peak), 0.0001))},
-        {"threshold_share", r.threshold_share()},
+        {"input_peak_dbfs", rounded(to_dbfs(r.input_peak), 4)},
+        {"output_peak_dbfs", r.output_measured ? rounded(to_dbfs(r.output_peak), 4) : nullptr},
+        {"threshold_share", number(r.threshold_share())},
         {"oversample", r.oversample},
+        {"input_nonfinite_samples", r.input_nonfinite},
+        {"output_nonfinite_samples", r.output_nonfinite},
+        {"warnings", r.warnings},
     };
     if (r.input_loudness) json["input_loudness"] = loudness_json(*r.input_loudness);
     if (r.output_loudness) json["output_loudness"] = loudness_json(*r.output_loudness);
     return json;
+}
+
+std::string json_line(const nlohmann::ordered_json& object) {
+    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 nlohmann::ordered_json failure_json(const std::filesystem::path& input, const std::filesystem::path& output,

@@ -21,17 +21,29 @@ struct FileReport {
     std::uint64_t frames = 0;
     std::string input_format;
     std::string output_format;
-    // Each parameter's name and value text as the plug-in reports them once
-    // the state and options are applied.
-    std::vector<std::pair<std::string, std::string>> settings;
+    // Each parameter as the plug-in applies it once the state and options are
+    // applied: its name, its value text and the value in the text's unit.
+    struct Setting {
+        std::string name;
+        std::string text;  // "38%"
+        double value;      // 37.5
+    };
+    std::vector<Setting> settings;
     double gain_db = 0.0;
     double input_peak = 0.0;  // linear sample peak
     double output_peak = 0.0;
+    // False for a coded format sent to a stream, which cannot be decoded back.
+    bool output_measured = true;
     std::uint64_t samples_at_threshold = 0;  // after the gain, at or beyond the clip threshold
     std::size_t automation_points = 0;
     unsigned oversample = 1;
     std::optional<Loudness> input_loudness;  // none when not measured
     std::optional<Loudness> output_loudness;
+    // Samples that are NaN or infinite; the peaks and the threshold count are of the finite ones.
+    std::uint64_t input_nonfinite = 0;
+    std::uint64_t output_nonfinite = 0;
+    // Rendered, but not as a clean file would be: each one line, after the file's name on standard error.
+    std::vector<std::string> warnings;
 
     [[nodiscard]] double threshold_share() const noexcept;
 };
@@ -42,6 +54,10 @@ struct FileReport {
 // The object for a file that failed: input, output and the error line.
 [[nodiscard]] nlohmann::ordered_json failure_json(const std::filesystem::path& input,
                                                   const std::filesystem::path& output, const std::string& error);
+
+// One object as one line of text. Bytes of file names that are not UTF-8
+// become U+FFFD: JSON holds only Unicode text.
+[[nodiscard]] std::string json_line(const nlohmann::ordered_json& object);
 
 // 20·log10 of a linear peak; -infinity for silence.
 [[nodiscard]] double to_dbfs(double peak) noexcept;

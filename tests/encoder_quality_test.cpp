@@ -53,7 +53,7 @@ std::uintmax_t encoded_size(int format, double quality) {
     std::string name = (fs::temp_directory_path() / "tarnwick-quality-test-XXXXXX").string();
     const int fd = mkstemp(name.data());
     {
-        SoundFileWriter writer(fd, name, format, 44100, 2);
+        SoundFileWriter writer(fd, name, format, 44100, 2, false);
         writer.set_encoder(encoder_quality_commands(format, quality));
         std::mt19937 random(1);
         std::normal_distribution<float> noise(0.0f, 0.05f);

@@ -5,20 +5,33 @@
 // frames; refusals leave no output behind.
 #include "lib/clipper_plugin.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sndfile.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <sstream>
@@ -168,11 +181,15 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the program with --plugin and the arguments, in the test's folder.
-    ProgramRun run(const std::vector<std::string>& args) const {
-        std::string command = "cd " + quoted(dir.string()) + " && " + quoted(TARNWICK_RENDER_PATH) + " --plugin " +
-                              quoted(TARNWICK_MODULE_PATH);
+    // Runs the program with the arguments (and --plugin naming the built
+    // module unless they name one), in the test's folder,
+    // its standard input from the folder's file `input` if one is named.
+    ProgramRun run(const std::vector<std::string>& args, const std::string& input = "") const {
+        std::string command = "cd " + quoted(dir.string()) + " && " + quoted(TARNWICK_RENDER_PATH);
+        if (std::find(args.begin(), args.end(), "--plugin") == args.end())
+            command += " --plugin " + quoted(TARNWICK_MODULE_PATH);
         for (const auto& a : args) command += " " + quoted(a);
+        if (!input.empty()) command += " <" + quoted(input);
         command += " 2>" + quoted((dir / "stderr.txt").string());
         ProgramRun result{};
         FILE* pipe = popen(command.c_str(), "r");
@@ -216,6 +233,12 @@ const std::vector<OptionCase> OPTION_CASES = {
      2,
      {"--gain", "6 dB", "--clip", "-3", "--softness", "40 %"},
      {{"gain", "6 dB"}, {"clip_amount", "-3"}, {"softness", "40 %"}}},
+    {"unit_texts_in_any_case_and_spacing",
+     48000,
+     2,
+     {"--gain", "6dB", "--clip", "-3DB", "--softness", "40%"},
+     {{"gain", "6 dB"}, {"clip_amount", "-3"}, {"softness", "40 %"}}},
+    {"unit_text_lower_case_spaced", 48000, 1, {"--gain", " 6 db "}, {{"gain", "6"}}},
     {"hard_clip_96k", 96000, 2, {"--gain", "12", "--softness", "0"}, {{"gain", "12"}, {"softness", "0"}}},
     {"mono_as_dual_mono", 48000, 1, {"--gain", "9 dB", "--clip", "-6 dB"}, {{"gain", "9"}, {"clip_amount", "-6"}}},
     {"odd_block", 44100, 2, {"--block", "100", "--softness", "100%"}, {{"softness", "100"}}, 100},
@@ -322,6 +345,13 @@ const std::vector<RefusalCase> REFUSAL_CASES = {
      {"--format", "ogg", "--bits", "16", "in.wav", "out.ogg"},
      2,
      "Ogg cannot hold 16-bit samples"},
+    {"format_against_extension",
+     {"--format", "flac", "in.wav", "out.wav"},
+     2,
+     "out.wav: its extension names wav, not --format flac"},
+    {"output_dir_is_a_file", {"-o", "notes.txt", "in.wav"}, 2, "notes.txt: not a folder (--output-dir)"},
+    {"output_dir_missing", {"-o", "nowhere", "in.wav"}, 2, "nowhere: no such folder (--output-dir)"},
+    {"option_given_twice", {"-g", "1", "--gain", "2", "in.wav", "out.wav"}, 2, "--gain is given more than once"},
     {"missing_input", {"absent.wav", "out.wav"}, 1, "absent.wav: No such file"},
     {"not_audio", {"notes.txt", "out.wav"}, 1, "notes.txt: not an audio file"},
     {"six_channels", {"six.wav", "out.wav"}, 1, "six.wav: has 6 channels; only mono and stereo"},
@@ -377,6 +407,563 @@ TEST_P(RenderRefusals, OneLineNamingTheFileAndNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderRefusals, ::testing::ValuesIn(REFUSAL_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Collects on a thread of its own what the program writes into a FIFO or a
+// listening Unix socket, until finish() (called once the program has ended)
+// has taken what is left. Nothing here blocks for good, even when the program
+// never opens the stream or replaces it with a file.
+class StreamReader {
+public:
+    StreamReader(const fs::path& path, bool socket) : path_(path) {
+        if (socket) {
+            listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
+            EXPECT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+            EXPECT_EQ(listen(listener_, 1), 0);
+        } else {
+            EXPECT_EQ(mkfifo(path.c_str(), 0644), 0);
+        }
+        thread_ = std::thread([this] { collect(); });
+    }
+    ~StreamReader() {
+        if (thread_.joinable()) finish();
+        if (listener_ >= 0) close(listener_);
+    }
+
+    std::string finish() {
+        stop_ = true;
+        thread_.join();
+        return bytes_;
+    }
+
+private:
+    // Waits for `fd` in short steps; false once finish() was called and nothing came.
+    bool wait_for(int fd) const {
+        for (;;) {
+            const bool stopping = stop_;
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, 20) > 0) return true;
+            if (stopping) return false;
+        }
+    }
+
+    void collect() {
+        // A FIFO opened without waiting for a writer; poll() waits for one.
+        const int fd = listener_ >= 0 ? (wait_for(listener_) ? accept(listener_, nullptr, nullptr) : -1)
+                                      : open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        char buffer[65536];
+        while (wait_for(fd)) {
+            const ssize_t n = read(fd, buffer, sizeof(buffer));
+            if (n <= 0) break;
+            bytes_.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fd);
+    }
+
+    fs::path path_;
+    int listener_ = -1;
+    std::atomic<bool> stop_ = false;
+    std::string bytes_;
+    std::thread thread_;
+};
+
+// What OUTPUT (or INPUT) names, and what the program must do with it.
+enum class PathKind {
+    Regular,
+    LinkToRegular,
+    FifoWithReader,
+    SocketWithListener,
+    CharacterDevice,  // a copy of /dev/null made with mknod; root only
+    StandardOutput,
+    StandardInput,
+    StandardOutputAiff,  // a container that cannot be written without seeking
+    MissingFolder,
+    Folder,
+    ReadOnlyFolder,  // not for root, who may write there anyway
+};
+
+enum class Lands { InFile, ThroughReader, OnStandardOutput, Nowhere };
+
+struct PathCase {
+    const char* name;
+    PathKind kind;
+    std::vector<std::string> args;  // after the options: INPUT OUTPUT
+    int status;
+    const char* message;  // in standard error, or "" for a clean run
+    Lands lands;
+};
+
+const std::vector<PathCase> PATH_CASES = {
+    {"regular", PathKind::Regular, {"in.wav", "out.wav"}, 0, "", Lands::InFile},
+    {"link_to_regular", PathKind::LinkToRegular, {"in.wav", "link.wav"}, 0, "", Lands::InFile},
+    {"fifo_with_reader", PathKind::FifoWithReader, {"in.wav", "stream"}, 0, "", Lands::ThroughReader},
+    {"unix_socket", PathKind::SocketWithListener, {"in.wav", "stream"}, 0, "", Lands::ThroughReader},
+    {"character_device", PathKind::CharacterDevice, {"in.wav", "null"}, 0, "", Lands::Nowhere},
+    {"dash_output", PathKind::StandardOutput, {"in.wav", "-"}, 0, "in.wav -> -", Lands::OnStandardOutput},
+    {"dash_input", PathKind::StandardInput, {"-", "out.wav"}, 0, "", Lands::InFile},
+    {"dash_output_aiff",
+     PathKind::StandardOutputAiff,
+     {"--format", "aiff", "in.wav", "-"},
+     2,
+     "standard output: AIFF cannot be written to a stream",
+     Lands::Nowhere},
+    {"missing_folder",
+     PathKind::MissingFolder,
+     {"in.wav", "nowhere/out.wav"},
+     1,
+     "nowhere/out.wav: cannot create a file beside it",
+     Lands::Nowhere},
+    {"folder", PathKind::Folder, {"in.wav", "sub"}, 1, "sub: is a folder", Lands::Nowhere},
+    {"read_only_folder",
+     PathKind::ReadOnlyFolder,
+     {"in.wav", "sub/out.wav"},
+     1,
+     "sub/out.wav: cannot create a file beside it: Permission denied",
+     Lands::Nowhere},
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderPaths : public Render, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(RenderPaths, EachKindIsWrittenInItsOwnWayAndNothingElseIsReplaced) {
+    const PathCase& c = GetParam();
+    const Audio in = write_fixture(dir / "in.wav", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.1);
+    std::optional<StreamReader> reader;
+    std::string input;
+    switch (c.kind) {
+        case PathKind::LinkToRegular:
+            std::ofstream(dir / "target.wav") << "old";
+            fs::create_symlink("target.wav", dir / "link.wav");
+            break;
+        case PathKind::FifoWithReader:
+        case PathKind::SocketWithListener:
+            reader.emplace(dir / "stream", c.kind == PathKind::SocketWithListener);
+            break;
+        case PathKind::CharacterDevice:
+            if (geteuid() != 0) GTEST_SKIP() << "making a device needs root";
+            ASSERT_EQ(mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno);
+            break;
+        case PathKind::StandardInput:
+            input = "in.wav";
+            break;
+        case PathKind::Folder:
+            fs::create_directory(dir / "sub");
+            break;
+        case PathKind::ReadOnlyFolder:
+            if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+            fs::create_directory(dir / "sub");
+            fs::permissions(dir / "sub", fs::perms::owner_read | fs::perms::owner_exec);
+            break;
+        default:
+            break;
+    }
+    const auto before = files();
+
+    const ProgramRun result = this->run(c.args, input);
+    const std::string streamed = reader ? reader->finish() : std::string();
+    std::error_code ignored;  // so that TearDown can remove it
+    fs::permissions(dir / "sub", fs::perms::owner_all, fs::perm_options::add, ignored);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (*c.message) {
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    } else {
+        EXPECT_EQ(result.err, "");
+    }
+
+    const Audio expected = reference(in, {});
+    const auto captured = [&](const std::string& bytes) {
+        std::ofstream(dir / "captured.wav", std::ios::binary) << bytes;
+        return read_audio(dir / "captured.wav");
+    };
+    switch (c.lands) {
+        case Lands::InFile:
+            EXPECT_TRUE(read_audio(dir / (c.kind == PathKind::LinkToRegular ? "target.wav" : "out.wav")).samples ==
+                        expected.samples);
+            break;
+        case Lands::ThroughReader:
+            EXPECT_TRUE(captured(streamed).samples == expected.samples);
+            break;
+        case Lands::OnStandardOutput:
+            EXPECT_TRUE(captured(result.out).samples == expected.samples);
+            break;
+        case Lands::Nowhere:  // the report may still be there, but no audio
+            EXPECT_EQ(result.out.find("RIFF"), std::string::npos);
+            EXPECT_EQ(files(), before);
+            break;
+    }
+    // Nothing the program was pointed at changed its kind.
+    const auto kind_of = [&](const char* name) {
+        struct stat status {};
+        return lstat((dir / name).c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0u;
+    };
+    const std::map<PathKind, std::pair<const char*, unsigned>> kept = {
+        {PathKind::LinkToRegular, {"link.wav", S_IFLNK}},
+        {PathKind::FifoWithReader, {"stream", S_IFIFO}},
+        {PathKind::SocketWithListener, {"stream", S_IFSOCK}},
+        {PathKind::CharacterDevice, {"null", S_IFCHR}},
+    };
+    if (const auto found = kept.find(c.kind); found != kept.end()) {
+        EXPECT_EQ(kind_of(found->second.first), found->second.second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderPaths, ::testing::ValuesIn(PATH_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// sox and ffmpeg in a pipeline: standard input and output both ways, FLAC
+// (which libsndfile cannot read from a pipe) in, a WAV stream out, and a
+// container other than WAV named for the stream.
+TEST_F(Render, SitsInAPipeline) {
+    const Audio in = write_fixture(dir / "in.flac", 48000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0.1);
+    const Audio expected = reference(in, {{"gain", "6"}});
+    const ProgramRun wav = this->run({"--gain", "6", "-", "-"}, "in.flac");
+    ASSERT_EQ(wav.status, 0) << wav.err;
+    EXPECT_NE(wav.err.find("- -> -"), std::string::npos) << wav.err;
+    std::ofstream(dir / "piped.wav", std::ios::binary) << wav.out;
+    const Audio piped = read_audio(dir / "piped.wav");
+    ASSERT_EQ(piped.samples.size(), expected.samples.size());
+    for (std::size_t i = 0; i < piped.samples.size(); ++i)
+        ASSERT_LE(std::fabs(piped.samples[i] - expected.samples[i]) * 32768.0, 1.5) << "sample " << i;
+
+    // Another name of standard output (as /dev/stdout is; a link here, so the
+    // machine's own is never at stake) keeps the report out of the audio too.
+    fs::create_symlink("/proc/self/fd/1", dir / "stdout");
+    const ProgramRun named = this->run({"-q", "--json", "in.flac", "stdout"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out.substr(0, 4), "RIFF");
+    EXPECT_EQ(nlohmann::json::parse(named.err)["output"], "stdout");
+
+    const ProgramRun flac = this->run({"--format", "flac", "--json", "in.flac", "-"});
+    ASSERT_EQ(flac.status, 0) << flac.err;
+    EXPECT_EQ(flac.out.substr(0, 4), "fLaC");
+    EXPECT_EQ(nlohmann::json::parse(flac.err)["output"], "-");
+}
+
+TEST_F(Render, NamesThatAreNotUtf8AreReplacedInJsonAndKeptInText) {
+    const std::string name = "caf\xE9-\xFF.wav";  // Latin-1 bytes
+    const Audio in = write_fixture(dir / name, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    fs::create_directory(dir / "out");
+    const ProgramRun json = this->run({"--json", "-o", "out", name, "in-batch-after.wav"});
+    EXPECT_EQ(json.status, 1) << json.err;  // the second file is missing: the batch went on to it
+    const auto first_line = json.out.substr(0, json.out.find('\n'));
+    EXPECT_EQ(nlohmann::json::parse(first_line)["input"], "caf\uFFFD-\uFFFD.wav");
+    EXPECT_NE(json.out.find("in-batch-after.wav"), std::string::npos);
+    EXPECT_TRUE(read_audio(dir / "out" / name).samples == reference(in, {}).samples);
+
+    const ProgramRun text = this->run({name, "copy.wav"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind(name + " -> copy.wav\n", 0), 0u) << text.out;
+}
+
+void write_audio(const fs::path& path, const Audio& audio, int format) {
+    SF_INFO info{};
+    info.samplerate = audio.sample_rate;
+    info.channels = audio.channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_writef_float(file, audio.samples.data(), static_cast<sf_count_t>(audio.frames()));
+    sf_close(file);
+}
+
+float finite_peak(const std::vector<float>& samples) {
+    float peak = 0.0f;
+    for (float s : samples)
+        if (std::isfinite(s)) peak = std::max(peak, std::fabs(s));
+    return peak;
+}
+
+TEST_F(Render, NonFiniteSamplesAreCountedAndLeftOutOfThePeaks) {
+    Audio in = write_fixture(dir / "sine.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    in.samples[200] = std::numeric_limits<float>::quiet_NaN();
+    write_audio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const Audio expected = reference(in, {});
+    const auto output_nonfinite =
+        std::count_if(expected.samples.begin(), expected.samples.end(), [](float s) { return !std::isfinite(s); });
+    ASSERT_GT(output_nonfinite, 0);
+
+    for (const std::string bits : {"float", "16"}) {
+        SCOPED_TRACE(bits);
+        const ProgramRun result = this->run({"--json", "--bits", bits, "in.wav", "out.wav"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        const auto report = nlohmann::json::parse(result.out);
+        EXPECT_NEAR(report["input_peak_dbfs"].get<double>(), 20 * std::log10(finite_peak(in.samples)), 1e-3);
+        EXPECT_NEAR(report["output_peak_dbfs"].get<double>(), 20 * std::log10(finite_peak(expected.samples)), 1e-3);
+        EXPECT_EQ(report["input_nonfinite_samples"], 1);
+        EXPECT_EQ(report["output_nonfinite_samples"], output_nonfinite);
+        EXPECT_EQ(report["warnings"].size(), 1u);
+        EXPECT_NE(result.err.find("in.wav: 1 sample of the input and "), std::string::npos) << result.err;
+        const bool integer = bits == "16";
+        EXPECT_EQ(result.err.find("NaN was written as 0") != std::string::npos, integer) << result.err;
+        const Audio out = read_audio(dir / "out.wav");
+        for (std::size_t i = 0; i < expected.samples.size(); ++i) {
+            if (integer && std::isnan(expected.samples[i])) {
+                EXPECT_EQ(out.samples[i], 0.0f) << i;
+            }
+        }
+    }
+}
+
+// One input file per sample encoding that libsndfile writes here, each in the
+// first container that takes it.
+std::vector<std::string> write_every_encoding(const fs::path& dir) {
+    int majors = 0, subtypes = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &majors, sizeof(majors));
+    sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &subtypes, sizeof(subtypes));
+    std::vector<std::string> names;
+    for (int s = 0; s < subtypes; ++s) {
+        SF_FORMAT_INFO subtype{};
+        subtype.format = s;
+        sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &subtype, sizeof(subtype));
+        for (int m = 0; m < majors; ++m) {
+            SF_FORMAT_INFO major{};
+            major.format = m;
+            sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &major, sizeof(major));
+            SF_INFO info{};
+            info.format = major.format | subtype.format;
+            info.channels = 1;
+            info.samplerate = 8000;
+            if (!sf_format_check(&info)) continue;
+            const std::string name = "enc" + std::to_string(s) + "." + major.extension;
+            SNDFILE* file = sf_open((dir / name).c_str(), SFM_WRITE, &info);
+            if (!file) continue;
+            std::vector<float> tone(800);
+            for (std::size_t i = 0; i < tone.size(); ++i)
+                tone[i] = 0.5f * static_cast<float>(std::sin(0.1 * static_cast<double>(i)));
+            sf_writef_float(file, tone.data(), static_cast<sf_count_t>(tone.size()));
+            sf_close(file);
+            if (read_audio(dir / name).frames() == 0) continue;  // written, but not read back here
+            names.push_back(name);
+            break;
+        }
+    }
+    return names;
+}
+
+TEST_F(Render, EveryInputEncodingGoesIntoEveryContainerByDefault) {
+    const std::vector<std::string> inputs = write_every_encoding(dir);
+    EXPECT_GE(inputs.size(), 20u);  // PCM, float, A-law, µ-law, ADPCMs, GSM, Vorbis, Opus, MPEG, ...
+    for (const std::string container : {"wav", "aiff", "flac", "ogg", "mp3"}) {
+        SCOPED_TRACE(container);
+        fs::create_directory(dir / container);
+        std::vector<std::string> args = {"--quiet", "--format", container, "-o", container};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        const ProgramRun result = this->run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::size_t readable = 0;
+        for (const auto& entry : fs::directory_iterator(dir / container))
+            readable += read_audio(entry.path()).frames() > 0 ? 1 : 0;
+        EXPECT_EQ(readable, inputs.size());
+    }
+}
+
+TEST_F(Render, ACutShortInputIsRenderedAsFarAsItGoesWithAWarning) {
+    struct Case {
+        const char* name;
+        int format;
+    };
+    for (const Case& c :
+         {Case{"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}, Case{"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+          Case{"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
+        SCOPED_TRACE(c.name);
+        const Audio whole = write_fixture(dir / c.name, 48000, 2, c.format, 1.0);
+        fs::resize_file(dir / c.name, fs::file_size(dir / c.name) / 2);
+        const ProgramRun result = this->run({"--json", "--bits", "float", c.name, "out.wav"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        const Audio out = read_audio(dir / "out.wav");
+        ASSERT_GT(out.frames(), 0u);
+        ASSERT_LT(out.frames(), whole.frames());
+        const std::string warning =
+            "input ended after " + std::to_string(out.frames()) + " of " + std::to_string(whole.frames()) + " frames";
+        EXPECT_NE(result.err.find(std::string(c.name) + ": " + warning), std::string::npos) << result.err;
+        const auto report = nlohmann::json::parse(result.out);
+        EXPECT_EQ(report["frames"], out.frames());
+        ASSERT_EQ(report["warnings"].size(), 1u);
+        EXPECT_EQ(report["warnings"][0].get<std::string>().rfind(warning, 0), 0u);
+        // What is there is rendered as the whole file would have been.
+        Audio head = whole;
+        head.samples.resize(out.samples.size());
+        EXPECT_TRUE(out.samples == reference(head, {}).samples);
+    }
+}
+
+TEST_F(Render, FormatNamesTheFilesOfAnOutputFolder) {
+    const Audio in = write_fixture(dir / "m.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    fs::create_directory(dir / "outd");
+    const ProgramRun result = this->run({"--format", "flac", "-q", "-o", "outd", "m.wav"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(files(), (std::vector<std::string>{"m.wav", "outd/m.flac"}));
+    SF_INFO info{};
+    SNDFILE* file = sf_open((dir / "outd/m.flac").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
+}
+
+TEST_F(Render, APluginNamedWithoutASlashIsInTheWorkingFolder) {
+    write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    fs::copy_file(TARNWICK_MODULE_PATH, dir / "tarnwick.clap");
+    const ProgramRun result = this->run({"--plugin", "tarnwick.clap", "-q", "in.wav", "out.wav"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::exists(dir / "out.wav"));
+}
+
+std::string shortest(float value) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof(buffer), value).ptr);
+}
+
+TEST_F(Render, ReportsAppliedValuesAsNumbersInTheirShortestForm) {
+    const Audio in = write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    write_text("one.csv", "0.01,Gain,2\n");
+    const ProgramRun result = this->run({"--json", "-g", "3.7274", "-c", "-3.3", "-s", "37.5", "in.wav", "out.wav"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    ClipperPlugin core;
+    ClipperParams& params = *core.params();
+    for (const Setting& s : {Setting{"gain", "3.7274"}, Setting{"clip_amount", "-3.3"}, Setting{"softness", "37.5"}})
+        apply(params, s);
+    // The plug-in's plain values, in the units of its texts (the softness's fraction as percent).
+    const std::vector<std::pair<std::string, float>> applied = {
+        {"Gain", params.gain.plain()}, {"Clip Amount", params.clip_amount.plain()}, {"Softness", 37.5f}};
+    EXPECT_EQ(params.softness.plain(), 0.375f);
+    const auto report = nlohmann::json::parse(result.out);
+    for (const auto& [name, value] : applied) {
+        EXPECT_EQ(static_cast<float>(report["values"][name].get<double>()), value) << name;
+        const std::string written = "\"" + name + "\":" + shortest(value);
+        const auto at = result.out.find(written);
+        ASSERT_NE(at, std::string::npos) << written << " in " << result.out;
+        EXPECT_TRUE(result.out[at + written.size()] == ',' || result.out[at + written.size()] == '}') << name;
+    }
+    EXPECT_EQ(report["settings"]["Softness"], "38%");  // the plug-in's own text stays beside it
+    EXPECT_EQ(static_cast<float>(report["gain_db"].get<double>()), params.gain.plain());
+    // Peaks to four decimals, written as such; zero without a sign.
+    const std::string peak = report["output_peak_dbfs"].dump();
+    EXPECT_LE(peak.size() - peak.find('.'), 5u) << peak;
+
+    const ProgramRun silent = this->run({"--json", "--automation", "one.csv", "in.wav", "out.wav"});
+    EXPECT_NE(silent.out.find("\"Clip Amount\":0,"), std::string::npos) << silent.out;
+    EXPECT_EQ(silent.out.find("-0.0"), std::string::npos) << silent.out;
+    const ProgramRun text = this->run({"--automation", "one.csv", "in.wav", "out.wav"});
+    EXPECT_NE(text.out.find("Softness 50%, 1 automation point\n"), std::string::npos) << text.out;
+}
+
+TEST_F(Render, HelpAndVersionSpeakForThemselves) {
+    const ProgramRun help = this->run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: tarnwick-render [options] INPUT OUTPUT"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--block N "), std::string::npos) << help.out;
+    for (const char* jargon : {"Positionals", "REQUIRED", "UINT", "[1 - 65536]", "=512", "TEXT", ":{"})
+        EXPECT_EQ(help.out.find(jargon), std::string::npos) << jargon << " in " << help.out;
+
+    const ProgramRun version = this->run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tarnwick-render ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find(std::string("plug-in: ") + TARNWICK_MODULE_PATH + " (tarnwick "), std::string::npos)
+        << version.out;
+}
+
+TEST_F(Render, CodedOutputIsMeasuredAsWritten) {
+    write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.5);
+    for (const std::string name : {"out.ogg", "out.mp3"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun result = this->run({"--json", "--gain", "12", "--clip", "-6", "in.wav", name});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const float decoded = finite_peak(read_audio(dir / name).samples);
+        ASSERT_GT(decoded, 0.0f);
+        EXPECT_NEAR(nlohmann::json::parse(result.out)["output_peak_dbfs"].get<double>(), 20 * std::log10(decoded),
+                    1e-3);
+    }
+    // Sent to a stream, it cannot be read back: no figure rather than a wrong one.
+    const ProgramRun streamed = this->run({"--json", "--format", "ogg", "in.wav", "-"});
+    ASSERT_EQ(streamed.status, 0) << streamed.err;
+    EXPECT_TRUE(nlohmann::json::parse(streamed.err)["output_peak_dbfs"].is_null()) << streamed.err;
+}
+
+TEST_F(Render, TagsAreCarriedOverWhereTheContainerHoldsThem) {
+    const std::vector<std::pair<int, std::string>> tags = {{SF_STR_TITLE, "Night Drive"},
+                                                           {SF_STR_ARTIST, "Ana Lind"},
+                                                           {SF_STR_ALBUM, "Roads"},
+                                                           {SF_STR_DATE, "2024"},
+                                                           {SF_STR_COMMENT, "take 3"}};
+    const auto tags_of = [](const fs::path& path) {
+        std::map<int, std::string> found;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        if (!file) return found;
+        for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind)
+            if (const char* text = sf_get_string(file, kind)) found[kind] = text;
+        sf_close(file);
+        return found;
+    };
+    struct Case {
+        const char* input;
+        int format;
+        std::vector<const char*> outputs;
+    };
+    for (const Case& c : {Case{"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, {"out.wav", "out.flac", "out.ogg"}},
+                          Case{"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, {"out.wav", "out.flac"}},
+                          Case{"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, {"out.flac"}}}) {
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 1;
+        info.format = c.format;
+        SNDFILE* file = sf_open((dir / c.input).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        for (const auto& [kind, text] : tags) sf_set_string(file, kind, text.c_str());
+        const std::vector<float> tone(4800, 0.25f);
+        sf_writef_float(file, tone.data(), static_cast<sf_count_t>(tone.size()));
+        sf_close(file);
+        for (const char* output : c.outputs) {
+            SCOPED_TRACE(std::string(c.input) + " -> " + output);
+            ASSERT_EQ(run({"-q", c.input, output}).status, 0);
+            const auto written = tags_of(dir / output);
+            for (const auto& [kind, text] : tags) {
+                const auto found = written.find(kind);
+                EXPECT_TRUE(found != written.end() && found->second == text) << "tag " << kind;
+            }
+        }
+    }
+}
+
+// The progress line as a terminal shows it: the program on a pseudo-terminal,
+// slowed down with one-frame blocks, interrupted once the line is drawn.
+TEST_F(Render, ProgressShowsTimesAndSpeedAndItsLineEndsOnCtrlC) {
+    write_fixture(dir / "long.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 600.0);
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execl(TARNWICK_RENDER_PATH, TARNWICK_RENDER_PATH, "--plugin", TARNWICK_MODULE_PATH, "--block", "1", "long.wav",
+              "out.wav", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string shown;
+    bool interrupted = false;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof(buffer))) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(n));
+        if (!interrupted && shown.find("real time") != std::string::npos) {
+            kill(child, SIGINT);
+            interrupted = true;
+        }
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(interrupted) << shown;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    EXPECT_NE(shown.find("long.wav ["), std::string::npos) << shown;
+    for (const char* part : {"% ", " elapsed, ", " left, ", "\u00D7 real time"})
+        EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), '\n') << shown;
+    EXPECT_EQ(files(), (std::vector<std::string>{"long.wav"}));  // and the temporary file is gone
+}
 
 TEST_F(Render, BatchGoesOnAfterAFailedFile) {
     const Audio a = write_fixture(dir / "a.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
