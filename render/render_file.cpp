@@ -157,6 +157,10 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         return static_cast<std::uint64_t>(std::llround(p.seconds * info.samplerate));
     };
 
+    // A coded output (Vorbis, MP3, ADPCM, ...) is not the samples it was given:
+    // its figures are measured on the file as written, decoded. A stream cannot be read back.
+    const bool coded = !integer_pcm_bits(format) && (format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT &&
+                       (format & SF_FORMAT_SUBMASK) != SF_FORMAT_DOUBLE;
     OutputFile file(output);
     SoundFileWriter writer(file.fd(), shown_path(output, false), format, info.samplerate, channels, file.streaming(),
                            static_cast<std::uint64_t>(info.frames));
@@ -169,7 +173,7 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     std::optional<LoudnessMeter> input_loudness, output_loudness;
     if (settings.loudness) {
         input_loudness.emplace(channels, info.samplerate);
-        output_loudness.emplace(channels, info.samplerate);
+        if (!coded) output_loudness.emplace(channels, info.samplerate);
     }
     float input_peak = 0.0f;
     float output_peak = 0.0f;
@@ -255,19 +259,18 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     }
     emit(oversampler.left(), oversampler.right(), ready);
     writer.close();
-    // A coded output (Vorbis, MP3, ADPCM, ...) is not the samples it was given:
-    // its figures are measured on the file as written, decoded. A stream cannot be read back.
-    const bool coded = !integer_pcm_bits(format) && (format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT &&
-                       (format & SF_FORMAT_SUBMASK) != SF_FORMAT_DOUBLE;
     if (coded) {
         output_peak = 0.0f;
         report.output_nonfinite = 0;
         report.output_measured = !file.streaming();
         if (report.output_measured) {
+            if (settings.loudness) output_loudness.emplace(channels, info.samplerate);
             SoundFileReader written(file.written_path());
-            for (std::size_t frames; (frames = written.read(buffers.interleaved.data(), settings.block)) > 0;)
+            for (std::size_t frames; (frames = written.read(buffers.interleaved.data(), settings.block)) > 0;) {
                 (void)measure(buffers.interleaved.data(), frames * static_cast<std::size_t>(channels), 0.0f,
                               output_peak, report.output_nonfinite);
+                if (output_loudness) output_loudness->add(buffers.interleaved.data(), frames);
+            }
         }
     }
     file.commit();

@@ -90,7 +90,10 @@ std::string report_text(const FileReport& r) {
     text += "  peak in " + fixed(to_dbfs(r.input_peak), 2) + " dBFS, out " + out + "; " +
             fixed(r.threshold_share() * 100.0, 2) + " % of samples at the threshold\n";
     if (r.input_loudness) text += loudness_text("in", *r.input_loudness);
-    if (r.output_loudness) text += loudness_text("out", *r.output_loudness);
+    if (r.output_loudness)
+        text += loudness_text("out", *r.output_loudness);
+    else if (r.input_loudness)
+        text += "  loudness out not measured\n";
     return text;
 }
 
@@ -122,7 +125,10 @@ nlohmann::ordered_json report_json(const FileReport& r) {
         {"warnings", r.warnings},
     };
     if (r.input_loudness) json["input_loudness"] = loudness_json(*r.input_loudness);
-    if (r.output_loudness) json["output_loudness"] = loudness_json(*r.output_loudness);
+    if (r.output_loudness)
+        json["output_loudness"] = loudness_json(*r.output_loudness);
+    else if (r.input_loudness)
+        json["output_loudness"] = nullptr;
     return json;
 }
 

@@ -867,20 +867,26 @@ TEST_F(Render, HelpAndVersionSpeakForThemselves) {
 }
 
 TEST_F(Render, CodedOutputIsMeasuredAsWritten) {
-    write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.5);
+    write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 3.5);
     for (const std::string name : {"out.ogg", "out.mp3"}) {
         SCOPED_TRACE(name);
-        const ProgramRun result = this->run({"--json", "--gain", "12", "--clip", "-6", "in.wav", name});
+        const ProgramRun result = this->run({"--json", "--loudness", "--gain", "12", "--clip", "-6", "in.wav", name});
         ASSERT_EQ(result.status, 0) << result.err;
+        const auto report = nlohmann::json::parse(result.out);
         const float decoded = finite_peak(read_audio(dir / name).samples);
         ASSERT_GT(decoded, 0.0f);
-        EXPECT_NEAR(nlohmann::json::parse(result.out)["output_peak_dbfs"].get<double>(), 20 * std::log10(decoded),
-                    1e-3);
+        EXPECT_NEAR(report["output_peak_dbfs"].get<double>(), 20 * std::log10(decoded), 1e-3);
+        // The written file read as an input gives the same loudness figures.
+        const ProgramRun reread = this->run({"--json", "--loudness", name, "reread.wav"});
+        ASSERT_EQ(reread.status, 0) << reread.err;
+        EXPECT_EQ(report["output_loudness"], nlohmann::json::parse(reread.out)["input_loudness"]);
     }
     // Sent to a stream, it cannot be read back: no figure rather than a wrong one.
-    const ProgramRun streamed = this->run({"--json", "--format", "ogg", "in.wav", "-"});
+    const ProgramRun streamed = this->run({"--json", "--loudness", "--format", "ogg", "in.wav", "-"});
     ASSERT_EQ(streamed.status, 0) << streamed.err;
-    EXPECT_TRUE(nlohmann::json::parse(streamed.err)["output_peak_dbfs"].is_null()) << streamed.err;
+    const auto report = nlohmann::json::parse(streamed.err);
+    EXPECT_TRUE(report["output_peak_dbfs"].is_null()) << streamed.err;
+    EXPECT_TRUE(report["output_loudness"].is_null()) << streamed.err;
 }
 
 TEST_F(Render, TagsAreCarriedOverWhereTheContainerHoldsThem) {
