@@ -629,6 +629,17 @@ TEST_F(Render, SitsInAPipeline) {
     for (std::size_t i = 0; i < piped.samples.size(); ++i)
         ASSERT_LE(std::fabs(piped.samples[i] - expected.samples[i]) * 32768.0, 1.5) << "sample " << i;
 
+    // Oversampled from a pipe into a pipe: as long as the input and the same
+    // as the render of the file.
+    ASSERT_EQ(this->run({"--oversample", "4", "--gain", "12", "in.flac", "file4.wav"}).status, 0);
+    const std::string piped_command = "cd " + quoted(dir.string()) + " && cat in.flac | " +
+                                      quoted(TARNWICK_RENDER_PATH) + " --plugin " + quoted(TARNWICK_MODULE_PATH) +
+                                      " -q --oversample 4 --gain 12 - - | cat > piped4.wav";
+    ASSERT_EQ(std::system(piped_command.c_str()), 0);
+    const Audio piped4 = read_audio(dir / "piped4.wav");
+    EXPECT_EQ(piped4.frames(), in.frames());
+    EXPECT_TRUE(piped4.samples == read_audio(dir / "file4.wav").samples);
+
     // Another name of standard output (as /dev/stdout is; a link here, so the
     // machine's own is never at stake) keeps the report out of the audio too.
     fs::create_symlink("/proc/self/fd/1", dir / "stdout");
@@ -637,7 +648,7 @@ TEST_F(Render, SitsInAPipeline) {
     EXPECT_EQ(named.out.substr(0, 4), "RIFF");
     EXPECT_EQ(nlohmann::json::parse(named.err)["output"], "stdout");
 
-    const ProgramRun flac = this->run({"--format", "flac", "--json", "in.flac", "-"});
+    const ProgramRun flac = this->run({"--jobs", "2", "--format", "flac", "--json", "in.flac", "-"});
     ASSERT_EQ(flac.status, 0) << flac.err;
     EXPECT_EQ(flac.out.substr(0, 4), "fLaC");
     EXPECT_EQ(nlohmann::json::parse(flac.err)["output"], "-");
