@@ -1,11 +1,16 @@
 // run_batch: tasks overlap on the workers, results come back in the batch's
 // order whatever order the tasks finish in, and the workers never take the
-// ending signals. interrupted_files: a signal removes every armed file.
+// ending signals. interrupted_files: a signal removes every armed file, and
+// only regular files being written take a slot.
 #include "batch_runner.h"
 #include "interrupted_files.h"
+#include "output_file.h"
+#include "render_error.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +119,43 @@ TEST(InterruptedFiles, SignalRemovesEveryArmedFile) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"released"});
+    fs::remove_all(dir);
+}
+
+// With every slot taken, a FIFO is still written (a stream leaves nothing to
+// remove); a regular file is refused, since a signal could not remove it.
+TEST(InterruptedFiles, OnlyRegularFilesTakeASlot) {
+    std::string name = (fs::temp_directory_path() / "tarnwick-slot-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    const fs::path dir = name;
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Apart, so the taken slots never reach the other tests.
+        while (interrupted_files::claim() >= 0) {
+        }
+        try {
+            OutputFile stream(fifo);
+            if (!stream.streaming()) _exit(3);
+        } catch (const FileError&) {
+            _exit(4);
+        }
+        try {
+            OutputFile regular(dir / "out.wav");
+            _exit(5);
+        } catch (const FileError&) {
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));
+    close(reader);
     fs::remove_all(dir);
 }
 
