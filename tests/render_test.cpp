@@ -800,6 +800,25 @@ TEST_F(Render, ACutShortInputIsRenderedAsFarAsItGoesWithAWarning) {
         head.samples.resize(out.samples.size());
         EXPECT_TRUE(out.samples == reference(head, {}).samples);
     }
+
+    // Through a pipe, a WAV's size near 2 GiB is a placeholder left by a writer
+    // that could not seek back (as sox leaves it), not a length to warn about;
+    // the same header in a file is still a cut-short file.
+    const Audio whole = write_fixture(dir / "piped.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.5);
+    {
+        std::fstream file(dir / "piped.wav", std::ios::in | std::ios::out | std::ios::binary);
+        const char data_size[4] = {'\xFC', '\xEF', '\xFF', '\x7F'};  // 0x7FFFEFFC, as sox writes to a pipe
+        file.seekp(40);
+        file.write(data_size, sizeof(data_size));
+    }
+    const std::string piped = "cd " + quoted(dir.string()) + " && cat piped.wav | " + quoted(TARNWICK_RENDER_PATH) +
+                              " --plugin " + quoted(TARNWICK_MODULE_PATH) + " -q - out.wav 2>stderr.txt";
+    ASSERT_EQ(std::system(piped.c_str()), 0);
+    EXPECT_EQ(read_audio(dir / "out.wav").frames(), whole.frames());
+    std::ifstream errors(dir / "stderr.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(errors), {}), "");
+    const ProgramRun named = this->run({"-q", "piped.wav", "out.wav"});
+    EXPECT_NE(named.err.find("input ended after"), std::string::npos) << named.err;
 }
 
 TEST_F(Render, FormatNamesTheFilesOfAnOutputFolder) {
