@@ -34,6 +34,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1072,6 +1073,9 @@ TEST_F(Render, LoudnessAndTruePeakOfInputAndOutput) {
     EXPECT_NEAR(report["input_loudness"]["true_peak_dbtp"].get<double>(), -23.0, 0.1);
     EXPECT_NEAR(report["input_loudness"]["range_lu"].get<double>(), 0.0, 0.1);
     EXPECT_NEAR(report["output_loudness"]["integrated_lufs"].get<double>(), -17.0, 0.2);
+    // Each figure as the decimal it names (-12.29, never -12.290000000000001).
+    const std::string figures = loud.out.substr(loud.out.find("\"input_loudness\""));
+    EXPECT_FALSE(std::regex_search(figures, std::regex("\\.[0-9]{3}"))) << figures;
 
     const ProgramRun text = run({"--loudness", "--gain", "6", "sine.wav", "out.wav"});
     EXPECT_NE(text.out.find("  loudness in -23.0 LUFS, range 0.0 LU, true peak -23.0"), std::string::npos) << text.out;
