@@ -1,7 +1,11 @@
-// tarnwick-render on a 10-minute stereo 48 kHz 16-bit WAV, beside a plain
-// libsndfile copy of the same file (read as float, written as 16-bit: the
-// floor any renderer pays for file I/O) and the plug-in's processing of the
-// same frames in memory through the CLAP module. Wall and CPU time per file.
+// tarnwick-render on a 10-minute stereo 48 kHz 16-bit WAV, with and without
+// the loudness measurement, beside a plain libsndfile copy of the same file
+// (read as float, written as 16-bit: the floor any renderer pays for file
+// I/O) and the plug-in's processing of the same frames in memory through the
+// CLAP module. Then a one-minute file at each oversampling factor, and a
+// batch of eight one-minute files on one worker and on two. Wall and CPU
+// time per file or batch.
+#include "batch_runner.h"
 #include "clap_module.h"
 #include "plugin_instance.h"
 #include "render_file.h"
@@ -19,34 +23,46 @@ namespace {
 
 constexpr int RATE = 48000;
 constexpr sf_count_t FRAMES = sf_count_t{RATE} * 600;
+constexpr sf_count_t MINUTE = sf_count_t{RATE} * 60;
+constexpr std::size_t BATCH = 8;
 constexpr std::size_t BLOCK = 512;
 
-// The input file, written once per run, removed at exit.
+void write_input(const fs::path& path, sf_count_t frames) {
+    SF_INFO info{};
+    info.samplerate = RATE;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<float> block(BLOCK * 2);
+    for (sf_count_t start = 0; start < frames; start += BLOCK) {
+        for (std::size_t i = 0; i < BLOCK; ++i) {
+            const double t = static_cast<double>(start + static_cast<sf_count_t>(i)) / RATE;
+            block[2 * i] = static_cast<float>(0.9 * std::sin(2 * M_PI * 110.0 * t));
+            block[2 * i + 1] = static_cast<float>(0.9 * std::sin(2 * M_PI * 165.0 * t));
+        }
+        sf_writef_float(file, block.data(), BLOCK);
+    }
+    sf_close(file);
+}
+
+// The input files, written once per run, removed at exit.
 struct Fixture {
     fs::path dir;
     fs::path input;
     fs::path output;
+    std::vector<fs::path> minute_inputs, minute_outputs;
     Fixture() {
         std::string name = (fs::temp_directory_path() / "tarnwick-render-bench-XXXXXX").string();
         if (!mkdtemp(name.data())) std::abort();
         dir = name;
         input = dir / "in.wav";
         output = dir / "out.wav";
-        SF_INFO info{};
-        info.samplerate = RATE;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open(input.c_str(), SFM_WRITE, &info);
-        std::vector<float> block(BLOCK * 2);
-        for (sf_count_t start = 0; start < FRAMES; start += BLOCK) {
-            for (std::size_t i = 0; i < BLOCK; ++i) {
-                const double t = static_cast<double>(start + static_cast<sf_count_t>(i)) / RATE;
-                block[2 * i] = static_cast<float>(0.9 * std::sin(2 * M_PI * 110.0 * t));
-                block[2 * i + 1] = static_cast<float>(0.9 * std::sin(2 * M_PI * 165.0 * t));
-            }
-            sf_writef_float(file, block.data(), BLOCK);
+        write_input(input, FRAMES);
+        for (std::size_t i = 0; i < BATCH; ++i) {
+            minute_inputs.push_back(dir / ("minute" + std::to_string(i) + ".wav"));
+            minute_outputs.push_back(dir / ("minute" + std::to_string(i) + "-out.wav"));
+            write_input(minute_inputs.back(), MINUTE);
         }
-        sf_close(file);
     }
     ~Fixture() { fs::remove_all(dir); }
 };
@@ -69,9 +85,32 @@ RenderSettings settings() {
     return s;
 }
 
+// Argument: loudness measured (1) or not (0).
 void BM_RenderFile(benchmark::State& state) {
-    const RenderSettings s = settings();
+    RenderSettings s = settings();
+    s.loudness = state.range(0) != 0;
     for (auto _ : state) benchmark::DoNotOptimize(render_file(module(), s, fixture().input, fixture().output));
+}
+
+// Argument: the oversampling factor; one minute.
+void BM_RenderOversampled(benchmark::State& state) {
+    RenderSettings s = settings();
+    s.oversample = static_cast<unsigned>(state.range(0));
+    const Fixture& f = fixture();
+    for (auto _ : state) benchmark::DoNotOptimize(render_file(module(), s, f.minute_inputs[0], f.minute_outputs[0]));
+}
+
+// Argument: workers (--jobs). Eight one-minute files as the program renders them.
+void BM_RenderBatch(benchmark::State& state) {
+    const RenderSettings s = settings();  // no loudness, as by default
+    const Fixture& f = fixture();
+    for (auto _ : state)
+        run_batch(
+            BATCH, static_cast<unsigned>(state.range(0)),
+            [&](std::size_t i) {
+                benchmark::DoNotOptimize(render_file(module(), s, f.minute_inputs[i], f.minute_outputs[i]));
+            },
+            [](std::size_t) {});
 }
 
 void BM_CopyFile(benchmark::State& state) {
@@ -112,7 +151,25 @@ void BM_ProcessInMemory(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RenderFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderFile)->ArgName("loudness")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CopyFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ProcessInMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderOversampled)
+    ->ArgName("oversample")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// Wall time for the speed-up; CPU time of the whole process, all workers' work.
+BENCHMARK(BM_RenderBatch)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_MAIN();

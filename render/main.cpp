@@ -2,7 +2,9 @@
 // driving it as a CLAP host does. Exit status: 0 when every file rendered,
 // 1 when any file failed (the others still render), 2 for a usage error
 // (nothing rendered).
+#include "batch_runner.h"
 #include "clap_module.h"
+#include "encoder_quality.h"
 #include "output_file.h"
 #include "param_text.h"
 #include "render_error.h"
@@ -15,6 +17,8 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -38,13 +42,25 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
     RenderSettings settings;
     settings.block = line.block;
     settings.format = line.format;
-    settings.progress = !line.quiet;
+    settings.quality = line.quality;
+    settings.oversample = line.oversample;
+    settings.loudness = line.loudness;
+    // One progress line per file would tangle when several render at once.
+    settings.progress = !line.quiet && std::min<std::size_t>(line.workers, line.jobs.size()) == 1;
     if (!line.format.container.empty() && !line.format.bits.empty()) {
         try {
             (void)choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, line.format);
         } catch (const FileError& e) {
             throw UsageError(std::string("--format ") + line.format.container + " --bits " + line.format.bits + ": " +
                              e.what());
+        }
+    }
+    if (line.quality && !line.format.container.empty()) {
+        try {
+            (void)encoder_quality_commands(choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, line.format),
+                                           *line.quality);
+        } catch (const FileError& e) {
+            throw UsageError(std::string("--format ") + line.format.container + ": " + e.what());
         }
     }
     for (const RenderJob& job : line.jobs) {
@@ -112,23 +128,35 @@ int main(int argc, char** argv) {
     const bool audio_on_stdout = std::any_of(line.jobs.begin(), line.jobs.end(),
                                              [](const RenderJob& job) { return is_standard_output(job.output); });
     std::ostream& report_stream = audio_on_stdout ? std::cerr : std::cout;
+    // Each file's report, or its error line; printed in the order of the inputs.
+    std::vector<std::optional<FileReport>> reports(line.jobs.size());
+    std::vector<std::string> errors(line.jobs.size());
     std::size_t failures = 0;
-    for (const RenderJob& job : line.jobs) {
-        try {
-            const FileReport report = render_file(*module, settings, job.input, job.output);
-            for (const std::string& warning : report.warnings)
-                std::cerr << PROGRAM << ": " << shown_path(job.input, true) << ": " << warning << '\n';
-            if (line.json) {
-                report_stream << json_line(report_json(report)) << std::endl;
-            } else if (!line.quiet) {
-                report_stream << report_text(report) << std::flush;
+    run_batch(
+        line.jobs.size(), line.workers,
+        [&](std::size_t i) {
+            try {
+                reports[i] = render_file(*module, settings, line.jobs[i].input, line.jobs[i].output);
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
             }
-        } catch (const std::exception& e) {
+        },
+        [&](std::size_t i) {
+            const RenderJob& job = line.jobs[i];
+            if (reports[i]) {
+                for (const std::string& warning : reports[i]->warnings)
+                    std::cerr << PROGRAM << ": " << shown_path(job.input, true) << ": " << warning << '\n';
+                if (line.json) {
+                    report_stream << json_line(report_json(*reports[i])) << std::endl;
+                } else if (!line.quiet) {
+                    report_stream << report_text(*reports[i]) << std::flush;
+                }
+                return;
+            }
             ++failures;
-            std::cerr << PROGRAM << ": " << e.what() << '\n';
-            if (line.json) report_stream << json_line(failure_json(job.input, job.output, e.what())) << std::endl;
-        }
-    }
+            std::cerr << PROGRAM << ": " << errors[i] << '\n';
+            if (line.json) report_stream << json_line(failure_json(job.input, job.output, errors[i])) << std::endl;
+        });
     const std::size_t total = line.jobs.size();
     if (total > 1 && (failures > 0 || !line.quiet))
         std::cerr << PROGRAM << ": " << total - failures << " of " << total << " files rendered"

@@ -1,6 +1,6 @@
 #include "output_file.h"
 
-#include "progress_bar.h"
+#include "interrupted_files.h"
 #include "render_error.h"
 
 #include <fcntl.h>
@@ -10,31 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <string>
 
 namespace {
-
-// The temporary file to remove if a signal ends the program; written only
-// while no signal handler can be reading it half-way (the flag is cleared first).
-char pending_path[4096];
-volatile std::sig_atomic_t pending = 0;
-
-void remove_pending(int signal) {
-    if (pending) unlink(pending_path);
-    ProgressBar::end_line_on_signal();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void set_pending(const std::filesystem::path& path) {
-    pending = 0;
-    const std::string text = path.string();
-    if (text.size() >= sizeof(pending_path)) return;
-    std::memcpy(pending_path, text.c_str(), text.size() + 1);
-    pending = 1;
-}
 
 mode_t new_file_mode() {
     const mode_t mask = umask(0);
@@ -92,10 +71,16 @@ OutputFile::OutputFile(const std::filesystem::path& target) : shown_(shown_path(
     hidden += target_.filename().string();
     hidden += ".tarnwick-XXXXXX";
     std::string name = (folder / hidden).string();
+    // The slot first: a signal from here on removes the file once it exists.
+    slot_ = interrupted_files::claim();
+    if (slot_ < 0) throw FileError(shown_ + ": not written (the program is ending)");
     fd_ = mkstemp(name.data());
-    if (fd_ < 0) throw FileError(shown_ + ": " + cause("cannot create a file beside it"));
+    if (fd_ < 0) {
+        interrupted_files::release(slot_);
+        throw FileError(shown_ + ": " + cause("cannot create a file beside it"));
+    }
     temporary_ = name;
-    set_pending(temporary_);
+    interrupted_files::arm(slot_, temporary_.c_str());
 }
 
 void OutputFile::open_stream(const std::filesystem::path& path, unsigned mode) {
@@ -122,8 +107,8 @@ void OutputFile::open_stream(const std::filesystem::path& path, unsigned mode) {
 OutputFile::~OutputFile() {
     if (fd_ >= 0 && owned_) close(fd_);
     if (!temporary_.empty()) {
-        pending = 0;
         unlink(temporary_.c_str());
+        interrupted_files::release(slot_);
     }
 }
 
@@ -142,10 +127,8 @@ void OutputFile::commit() {
     if (close(fd) != 0) throw FileError(shown_ + ": " + cause("write error"));
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
         throw FileError(shown_ + ": " + cause("cannot replace it"));
-    pending = 0;
+    interrupted_files::release(slot_);
     temporary_.clear();
 }
 
-void OutputFile::remove_on_interrupt() {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, remove_pending);
-}
+void OutputFile::remove_on_interrupt() { interrupted_files::remove_on_interrupt(); }

@@ -43,8 +43,9 @@ public:
     // it. Throws FileError.
     void commit();
 
-    // On SIGINT, SIGTERM or SIGHUP the pending temporary file is removed
-    // before the program ends as the signal would have ended it.
+    // On SIGINT, SIGTERM or SIGHUP every pending temporary file (one per
+    // thread writing) is removed before the program ends as the signal
+    // would have ended it.
     static void remove_on_interrupt();
 
 private:
@@ -54,6 +55,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     int fd_ = -1;
+    int slot_ = -1;  // in interrupted_files
     bool streaming_ = false;
     bool owned_ = true;
 };

@@ -1,6 +1,8 @@
 #include "render_file.h"
 
+#include "loudness_meter.h"
 #include "output_file.h"
+#include "oversampler.h"
 #include "param_text.h"
 #include "progress_bar.h"
 #include "render_error.h"
@@ -10,6 +12,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 
 namespace {
 
@@ -65,6 +69,12 @@ std::uint64_t measure(const float* samples, std::size_t count, float limit, floa
     return reached;
 }
 
+// A parameter change at a frame of the whole (oversampled) stream.
+struct TimedChange {
+    std::uint64_t frame;
+    ParamValue change;
+};
+
 std::string samples_text(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " sample" : " samples"); }
 
 std::string nonfinite_warning(const FileReport& report, bool integer_output) {
@@ -95,8 +105,10 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     const int channels = info.channels;
     const bool streaming = is_stream_target(output);
     int format = 0;
+    std::vector<EncoderCommand> encoder;
     try {
         format = choose_output_format(info.format, output, settings.format, streaming);
+        if (settings.quality) encoder = encoder_quality_commands(format, *settings.quality);
     } catch (const FileError& e) {
         throw FileError(shown_path(output, false) + ": " + e.what());
     }
@@ -106,8 +118,19 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         throw FileError(shown_input + ": the plug-in refused the state");
     plugin.set_values(settings.values);
     const auto about_input = [&](const FileError& e) { return FileError(shown_input + ": " + e.what()); };
+    // Changes at input frames, placed at their instant in the oversampled stream.
+    std::deque<TimedChange> pending;
+    std::vector<BlockEvent> run_events;
+    Oversampler oversampler(
+        settings.oversample, settings.block, [&](float* left, float* right, std::uint32_t frames, std::uint64_t first) {
+            run_events.clear();
+            for (; !pending.empty() && pending.front().frame < first + frames; pending.pop_front())
+                run_events.push_back(
+                    {static_cast<std::uint32_t>(pending.front().frame - first), pending.front().change});
+            plugin.process(left, right, frames, run_events);
+        });
     try {
-        plugin.start(info.samplerate, settings.block);
+        plugin.start(static_cast<double>(info.samplerate) * settings.oversample, oversampler.max_process_frames());
     } catch (const FileError& e) {
         throw about_input(e);
     }
@@ -120,6 +143,7 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     report.frames = static_cast<std::uint64_t>(info.frames);
     report.input_format = describe_format(info.format);
     report.output_format = describe_format(format);
+    report.oversample = settings.oversample;
     for (const ParamInfo& p : plugin.params())
         report.settings.push_back(
             {p.name, plugin.value_to_text(p.id, plugin.value(p.id)), display_value(plugin, p, plugin.value(p.id))});
@@ -133,20 +157,50 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         return static_cast<std::uint64_t>(std::llround(p.seconds * info.samplerate));
     };
 
+    // A coded output (Vorbis, MP3, ADPCM, ...) is not the samples it was given:
+    // its figures are measured on the file as written, decoded. A stream cannot be read back.
+    const bool coded = !integer_pcm_bits(format) && (format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT &&
+                       (format & SF_FORMAT_SUBMASK) != SF_FORMAT_DOUBLE;
     OutputFile file(output);
     SoundFileWriter writer(file.fd(), shown_path(output, false), format, info.samplerate, channels, file.streaming(),
                            static_cast<std::uint64_t>(info.frames));
+    writer.set_encoder(encoder);
     writer.set_tags(reader.tags());
     ProgressBar progress(settings.progress,
                          is_standard_stream(input) ? shown_path(input, true) : input.filename().string(),
                          info.samplerate);
     Buffers buffers(settings.block, channels);
+    std::optional<LoudnessMeter> input_loudness, output_loudness;
+    if (settings.loudness) {
+        input_loudness.emplace(channels, info.samplerate);
+        if (!coded) output_loudness.emplace(channels, info.samplerate);
+    }
     float input_peak = 0.0f;
     float output_peak = 0.0f;
+    std::vector<float> out_frames;
+    // Writes what the oversampler has ready (all of a block without oversampling).
+    const auto emit = [&](const float* left, const float* right, std::size_t frames) {
+        out_frames.resize(frames * static_cast<std::size_t>(channels));
+        float* out = out_frames.data();
+        if (channels == 1) {
+            std::copy_n(left, frames, out);
+            (void)measure(left, frames, 0.0f, output_peak, report.output_nonfinite);
+        } else {
+            for (std::size_t i = 0; i < frames; ++i) {
+                out[2 * i] = left[i];
+                out[2 * i + 1] = right[i];
+            }
+            (void)measure(left, frames, 0.0f, output_peak, report.output_nonfinite);
+            (void)measure(right, frames, 0.0f, output_peak, report.output_nonfinite);
+        }
+        if (output_loudness) output_loudness->add(out, frames);
+        writer.write(out, frames);
+    };
     std::uint64_t position = 0;
     for (;;) {
         const std::size_t frames = reader.read(buffers.interleaved.data(), settings.block);
         if (frames == 0) break;
+        if (input_loudness) input_loudness->add(buffers.interleaved.data(), frames);
         float* left = buffers.left.data();
         float* right = buffers.right.data();
         const float* in = buffers.interleaved.data();
@@ -185,42 +239,38 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
             start = std::max(start, end);
         }
 
+        for (const BlockEvent& e : block_events)
+            pending.push_back({(position + e.frame) * settings.oversample, e.change});
+        std::size_t ready = 0;
         try {
-            plugin.process(left, right, static_cast<std::uint32_t>(frames), block_events);
+            ready = oversampler.process(left, right, frames);
         } catch (const FileError& e) {
             throw about_input(e);
         }
-
-        float* out = buffers.interleaved.data();
-        if (channels == 1) {
-            std::copy_n(left, frames, out);
-            (void)measure(left, frames, 0.0f, output_peak, report.output_nonfinite);
-        } else {
-            for (std::size_t i = 0; i < frames; ++i) {
-                out[2 * i] = left[i];
-                out[2 * i + 1] = right[i];
-            }
-            (void)measure(left, frames, 0.0f, output_peak, report.output_nonfinite);
-            (void)measure(right, frames, 0.0f, output_peak, report.output_nonfinite);
-        }
-        writer.write(out, frames);
+        emit(oversampler.left(), oversampler.right(), ready);
         position += frames;
         progress.update(position, report.frames);
     }
+    std::size_t ready = 0;
+    try {
+        ready = oversampler.finish();
+    } catch (const FileError& e) {
+        throw about_input(e);
+    }
+    emit(oversampler.left(), oversampler.right(), ready);
     writer.close();
-    // A coded output (Vorbis, MP3, ADPCM, ...) is not the samples it was given:
-    // its figures are measured on the file as written, decoded. A stream cannot be read back.
-    const bool coded = !integer_pcm_bits(format) && (format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT &&
-                       (format & SF_FORMAT_SUBMASK) != SF_FORMAT_DOUBLE;
     if (coded) {
         output_peak = 0.0f;
         report.output_nonfinite = 0;
         report.output_measured = !file.streaming();
         if (report.output_measured) {
+            if (settings.loudness) output_loudness.emplace(channels, info.samplerate);
             SoundFileReader written(file.written_path());
-            for (std::size_t frames; (frames = written.read(buffers.interleaved.data(), settings.block)) > 0;)
+            for (std::size_t frames; (frames = written.read(buffers.interleaved.data(), settings.block)) > 0;) {
                 (void)measure(buffers.interleaved.data(), frames * static_cast<std::size_t>(channels), 0.0f,
                               output_peak, report.output_nonfinite);
+                if (output_loudness) output_loudness->add(buffers.interleaved.data(), frames);
+            }
         }
     }
     file.commit();
@@ -228,6 +278,8 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     report.automation_points = next_point;
     report.input_peak = input_peak;
     report.output_peak = output_peak;
+    if (input_loudness) report.input_loudness = input_loudness->result();
+    if (output_loudness) report.output_loudness = output_loudness->result();
     // What is there is kept, as sox does; but said, since the file claims more.
     if (reader.declared_frames() > position || !reader.error().empty()) {
         std::string warning = "input ended after " + std::to_string(position);

@@ -1,7 +1,9 @@
 // Rendering one file: read it, run it through a fresh plug-in instance in
 // blocks, with the automation placed at its exact samples, and write the
-// result safely (OutputFile). Mono files run as dual mono through the stereo
-// layout and are written back as mono; files with more channels are refused.
+// result safely (OutputFile). Under oversampling the plug-in runs at N times
+// the rate between libsoxr's filters, its automation at the same instants.
+// Mono files run as dual mono through the stereo layout and are written back
+// as mono; files with more channels are refused.
 #pragma once
 
 #include "automation_file.h"
@@ -12,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,9 @@ struct RenderSettings {
     std::vector<AutomationPoint> automation;
     std::uint32_t block = 512;
     OutputFormatRequest format;
+    std::optional<double> quality;  // --quality, on the output encoder's scale
+    unsigned oversample = 1;        // the plug-in runs at this many times the file's rate
+    bool loudness = false;          // measure input and output loudness
     bool progress = false;
 };
 

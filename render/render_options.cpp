@@ -1,5 +1,9 @@
 #include "render_options.h"
 
+#include "batch_runner.h"
+#include "encoder_quality.h"
+#include "interrupted_files.h"
+
 #include <CLI/CLI.hpp>
 
 #include <unistd.h>
@@ -72,13 +76,26 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
                    "output samples: 8, 16, 24, 32 or float; 16 and 8 are dithered (default: INPUT's)")
         ->type_name("N")
         ->check(CLI::IsMember(bits_names()).description(""));
+    app.add_option("--quality", line.quality, encoder_quality_scales())->type_name("Q");
+    app.add_option("--oversample", line.oversample,
+                   "run the plug-in at N times the file's rate, to keep a hard clip's aliasing out of the audio: 1, "
+                   "2, 4, 8 or 16 (default 1)")
+        ->type_name("N")
+        ->check(CLI::IsMember({1u, 2u, 4u, 8u, 16u}).description(""));
+    line.workers = cpu_count();
+    app.add_option("-j,--jobs", line.workers, "files rendered at once, 1 to 256 (default: the number of CPUs)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, static_cast<unsigned>(interrupted_files::CAPACITY)).description(""));
+    // Measuring costs several times the render itself (see README), so it is asked for.
+    app.add_flag("--loudness", line.loudness,
+                 "measure integrated loudness, loudness range and true peak of input and output (EBU R128)");
     app.add_flag("--json", line.json, "print one JSON object per file instead of the text report");
     app.add_flag("-q,--quiet", line.quiet, "print no report and no progress (errors still)");
     app.add_option("--plugin", line.plugin, "the tarnwick.clap to use (default: CLAP_PATH, ~/.clap, /usr/lib/clap)")
         ->type_name("PATH");
 
-    // An option given twice is a mistake to point out, not a value to pick:
-    // parsed here, refused below with a line that says so.
+    // As in most command-line tools, an option given again overrides the
+    // earlier one (an alias or a script's defaults can then be overridden).
     for (CLI::Option* option : app.get_options())
         if (!option->get_positional() && option->get_type_size() > 0)
             option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -87,9 +104,6 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
-    for (const CLI::Option* option : app.get_options())
-        if (!option->get_positional() && option->get_type_size() > 0 && option->count() > 1)
-            return usage_error(option->get_name() + " is given more than once");
 
     if (line.version) return line;
     if (app.count("--gain") > 0) line.values.emplace_back("Gain", gain);

@@ -28,6 +28,10 @@ struct CommandLine {
     std::optional<std::filesystem::path> plugin;
     std::uint32_t block = 512;
     OutputFormatRequest format;
+    std::optional<double> quality;
+    unsigned oversample = 1;
+    unsigned workers = 1;  // --jobs: files rendered at once
+    bool loudness = false;
     bool json = false;
     bool quiet = false;
     bool version = false;  // --version: nothing else is done

@@ -47,6 +47,20 @@ nlohmann::ordered_json rounded(double value, int decimals) {
     return number(std::strtod(buffer, nullptr), buffer);
 }
 
+std::string loudness_text(const char* which, const Loudness& l) {
+    return std::string("  loudness ") + which + " " + fixed(l.integrated_lufs, 1) + " LUFS, range " +
+           (l.range_lu ? fixed(*l.range_lu, 1) + " LU" : std::string("n/a")) + ", true peak " +
+           fixed(l.true_peak_dbtp, 2) + " dBTP\n";
+}
+
+nlohmann::ordered_json loudness_json(const Loudness& l) {
+    return {
+        {"integrated_lufs", rounded(l.integrated_lufs, 2)},
+        {"range_lu", l.range_lu ? rounded(*l.range_lu, 2) : nlohmann::ordered_json(nullptr)},
+        {"true_peak_dbtp", rounded(l.true_peak_dbtp, 2)},
+    };
+}
+
 }  // namespace
 
 double FileReport::threshold_share() const noexcept {
@@ -70,10 +84,16 @@ std::string report_text(const FileReport& r) {
     if (r.automation_points > 0)
         text += ", " + std::to_string(r.automation_points) +
                 (r.automation_points == 1 ? " automation point" : " automation points");
+    if (r.oversample > 1) text += ", oversampled " + std::to_string(r.oversample) + "x";
     text += "\n";
     const std::string out = r.output_measured ? fixed(to_dbfs(r.output_peak), 2) + " dBFS" : "not measured";
     text += "  peak in " + fixed(to_dbfs(r.input_peak), 2) + " dBFS, out " + out + "; " +
             fixed(r.threshold_share() * 100.0, 2) + " % of samples at the threshold\n";
+    if (r.input_loudness) text += loudness_text("in", *r.input_loudness);
+    if (r.output_loudness)
+        text += loudness_text("out", *r.output_loudness);
+    else if (r.input_loudness)
+        text += "  loudness out not measured\n";
     return text;
 }
 
@@ -84,7 +104,7 @@ nlohmann::ordered_json report_json(const FileReport& r) {
         settings[s.name] = s.text;
         values[s.name] = float_number(s.value);
     }
-    return {
+    nlohmann::ordered_json json = {
         {"input", r.input.string()},
         {"output", r.output.string()},
         {"sample_rate", r.sample_rate},
@@ -99,10 +119,17 @@ nlohmann::ordered_json report_json(const FileReport& r) {
         {"input_peak_dbfs", rounded(to_dbfs(r.input_peak), 4)},
         {"output_peak_dbfs", r.output_measured ? rounded(to_dbfs(r.output_peak), 4) : nullptr},
         {"threshold_share", number(r.threshold_share())},
+        {"oversample", r.oversample},
         {"input_nonfinite_samples", r.input_nonfinite},
         {"output_nonfinite_samples", r.output_nonfinite},
         {"warnings", r.warnings},
     };
+    if (r.input_loudness) json["input_loudness"] = loudness_json(*r.input_loudness);
+    if (r.output_loudness)
+        json["output_loudness"] = loudness_json(*r.output_loudness);
+    else if (r.input_loudness)
+        json["output_loudness"] = nullptr;
+    return json;
 }
 
 std::string json_line(const nlohmann::ordered_json& object) {

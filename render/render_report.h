@@ -2,10 +2,13 @@
 // people or as one JSON object per file (one per line) for scripts.
 #pragma once
 
+#include "loudness_meter.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +36,9 @@ struct FileReport {
     bool output_measured = true;
     std::uint64_t samples_at_threshold = 0;  // after the gain, at or beyond the clip threshold
     std::size_t automation_points = 0;
+    unsigned oversample = 1;
+    std::optional<Loudness> input_loudness;  // none when not measured
+    std::optional<Loudness> output_loudness;
     // Samples that are NaN or infinite; the peaks and the threshold count are of the finite ones.
     std::uint64_t input_nonfinite = 0;
     std::uint64_t output_nonfinite = 0;

@@ -75,8 +75,10 @@ std::uint32_t big_endian(const unsigned char* bytes, int size) {
 
 // The frame count a WAV or AIFF header declares, or 0 when it declares none
 // (open sizes) or the file is neither. libsndfile trims its count to the data
-// that is there, so a cut-short file is seen only here.
-std::uint64_t header_frames(int fd) {
+// that is there, so a cut-short file is seen only here. A WAV that came
+// through a pipe was written without seeking back, so a size near 2 GiB is
+// the writer's placeholder (sox's), not a length.
+std::uint64_t header_frames(int fd, bool streamed) {
     unsigned char head[12];
     if (pread(fd, head, sizeof(head), 0) != static_cast<ssize_t>(sizeof(head))) return 0;
     const bool wav = std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
@@ -96,8 +98,10 @@ std::uint64_t header_frames(int fd) {
             if (tag == 1 || tag == 3 || tag == 6 || tag == 7 || tag == 0xFFFE)
                 block_align = little_endian(chunk + 20, 2);
         }
-        if (wav && std::memcmp(chunk, "data", 4) == 0)
-            return block_align > 0 && size != 0xFFFFFFFFu ? size / block_align : 0;
+        if (wav && std::memcmp(chunk, "data", 4) == 0) {
+            const bool open_size = size == 0xFFFFFFFFu || (streamed && size >= 0x7FFF0000u);
+            return block_align > 0 && !open_size ? size / block_align : 0;
+        }
         offset += 8 + static_cast<off_t>(size) + (size & 1);
     }
     return 0;
@@ -117,8 +121,10 @@ SoundFileReader::SoundFileReader(const std::filesystem::path& path) : shown_(sho
         fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) throw FileError(shown_ + ": " + std::strerror(errno));
+    struct stat status {};
+    const bool streamed = fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
     fd = seekable_fd(fd, shown_);
-    declared_frames_ = header_frames(fd);
+    declared_frames_ = header_frames(fd, streamed);
     file_ = sf_open_fd(fd, SFM_READ, &info_, SF_TRUE);
     if (!file_) throw FileError(shown_ + ": not an audio file libsndfile can read (" + sf_strerror(nullptr) + ")");
     declared_frames_ = std::max<std::uint64_t>(declared_frames_, static_cast<std::uint64_t>(info_.frames));
@@ -214,6 +220,16 @@ void SoundFileWriter::set_tags(const std::vector<std::pair<int, std::string>>& t
 
 SoundFileWriter::~SoundFileWriter() {
     if (file_) sf_close(file_);
+}
+
+void SoundFileWriter::set_encoder(const std::vector<EncoderCommand>& commands) {
+    // A WAV stream has no encoder setting (--quality is refused for WAV).
+    if (!file_) return;
+    for (EncoderCommand c : commands) {
+        const bool accepted = c.is_double ? sf_command(file_, c.command, &c.amount, sizeof(c.amount)) == SF_TRUE
+                                          : sf_command(file_, c.command, &c.value, sizeof(c.value)) == SF_TRUE;
+        if (!accepted) throw FileError(shown_ + ": the encoder refused the --quality setting");
+    }
 }
 
 void SoundFileWriter::write(const float* interleaved, std::size_t frames) {

@@ -3,6 +3,7 @@
 // PCM through PcmQuantizer, float as it is, coded formats by libsndfile).
 #pragma once
 
+#include "encoder_quality.h"
 #include "pcm_quantizer.h"
 
 #include <sndfile.h>
@@ -55,6 +56,8 @@ public:
     SoundFileWriter(const SoundFileWriter&) = delete;
     SoundFileWriter& operator=(const SoundFileWriter&) = delete;
 
+    // Before the first write; throws FileError naming the file if libsndfile refuses.
+    void set_encoder(const std::vector<EncoderCommand>& commands);
     // Before the first write: the tags the container can hold are kept, the
     // others dropped (a WAV stream holds none).
     void set_tags(const std::vector<std::pair<int, std::string>>& tags);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -32,9 +34,13 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -158,6 +164,18 @@ std::string quoted(const std::string& text) {
     return result + "'";
 }
 
+// The program as a command starts it: through the emulator in a cross build.
+std::vector<std::string> program_words() { return {TARNWICK_RENDER_LAUNCHER TARNWICK_RENDER_PATH}; }
+
+std::string program_command() {
+    std::string command;
+    for (const auto& word : program_words()) {
+        if (!command.empty()) command += ' ';
+        command += quoted(word);
+    }
+    return command;
+}
+
 class Render : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -180,8 +198,7 @@ protected:
     // module unless they name one), in the test's folder,
     // its standard input from the folder's file `input` if one is named.
     ProgramRun run(const std::vector<std::string>& args, const std::string& input = "") const {
-        // A cross build's program starts through the emulator, as its tests do.
-        std::vector<std::string> words = {TARNWICK_RENDER_LAUNCHER TARNWICK_RENDER_PATH};
+        std::vector<std::string> words = program_words();
         if (std::find(args.begin(), args.end(), "--plugin") == args.end())
             words.insert(words.end(), {"--plugin", TARNWICK_MODULE_PATH});
         words.insert(words.end(), args.begin(), args.end());
@@ -357,7 +374,6 @@ const std::vector<RefusalCase> REFUSAL_CASES = {
      "out.wav: its extension names wav, not --format flac"},
     {"output_dir_is_a_file", {"-o", "notes.txt", "in.wav"}, 2, "notes.txt: not a folder (--output-dir)"},
     {"output_dir_missing", {"-o", "nowhere", "in.wav"}, 2, "nowhere: no such folder (--output-dir)"},
-    {"option_given_twice", {"-g", "1", "--gain", "2", "in.wav", "out.wav"}, 2, "--gain is given more than once"},
     {"missing_input", {"absent.wav", "out.wav"}, 1, "absent.wav: No such file"},
     {"not_audio", {"notes.txt", "out.wav"}, 1, "notes.txt: not an audio file"},
     {"six_channels", {"six.wav", "out.wav"}, 1, "six.wav: has 6 channels; only mono and stereo"},
@@ -373,6 +389,19 @@ const std::vector<RefusalCase> REFUSAL_CASES = {
      {"--automation", "loud.csv", "in.wav", "out.wav"},
      2,
      "loud.csv:1: \"40\" is out of range"},
+    {"oversample_not_a_factor", {"--oversample", "3", "in.wav", "out.wav"}, 2, "--oversample"},
+    {"quality_for_a_named_container_without_one",
+     {"--format", "wav", "--quality", "5", "in.wav", "out.wav"},
+     2,
+     "--format wav: --quality: WAV has no encoder quality to set"},
+    {"quality_for_an_output_without_one",
+     {"--quality", "5", "in.wav", "out.aiff"},
+     1,
+     "out.aiff: --quality: AIFF has no encoder quality to set"},
+    {"quality_off_the_encoder_scale",
+     {"--quality", "9", "in.wav", "out.flac"},
+     1,
+     "FLAC compression level runs from 0 to 8"},
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -622,6 +651,17 @@ TEST_F(Render, SitsInAPipeline) {
     for (std::size_t i = 0; i < piped.samples.size(); ++i)
         ASSERT_LE(std::fabs(piped.samples[i] - expected.samples[i]) * 32768.0, 1.5) << "sample " << i;
 
+    // Oversampled from a pipe into a pipe: as long as the input and the same
+    // as the render of the file.
+    ASSERT_EQ(this->run({"--oversample", "4", "--gain", "12", "in.flac", "file4.wav"}).status, 0);
+    const std::string piped_command = "cd " + quoted(dir.string()) + " && cat in.flac | " + program_command() +
+                                      " --plugin " + quoted(TARNWICK_MODULE_PATH) +
+                                      " -q --oversample 4 --gain 12 - - | cat > piped4.wav";
+    ASSERT_EQ(std::system(piped_command.c_str()), 0);
+    const Audio piped4 = read_audio(dir / "piped4.wav");
+    EXPECT_EQ(piped4.frames(), in.frames());
+    EXPECT_TRUE(piped4.samples == read_audio(dir / "file4.wav").samples);
+
     // Another name of standard output (as /dev/stdout is; a link here, so the
     // machine's own is never at stake) keeps the report out of the audio too.
     fs::create_symlink("/proc/self/fd/1", dir / "stdout");
@@ -630,7 +670,7 @@ TEST_F(Render, SitsInAPipeline) {
     EXPECT_EQ(named.out.substr(0, 4), "RIFF");
     EXPECT_EQ(nlohmann::json::parse(named.err)["output"], "stdout");
 
-    const ProgramRun flac = this->run({"--format", "flac", "--json", "in.flac", "-"});
+    const ProgramRun flac = this->run({"--jobs", "2", "--format", "flac", "--json", "in.flac", "-"});
     ASSERT_EQ(flac.status, 0) << flac.err;
     EXPECT_EQ(flac.out.substr(0, 4), "fLaC");
     EXPECT_EQ(nlohmann::json::parse(flac.err)["output"], "-");
@@ -782,6 +822,25 @@ TEST_F(Render, ACutShortInputIsRenderedAsFarAsItGoesWithAWarning) {
         head.samples.resize(out.samples.size());
         EXPECT_TRUE(out.samples == reference(head, {}).samples);
     }
+
+    // Through a pipe, a WAV's size near 2 GiB is a placeholder left by a writer
+    // that could not seek back (as sox leaves it), not a length to warn about;
+    // the same header in a file is still a cut-short file.
+    const Audio whole = write_fixture(dir / "piped.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.5);
+    {
+        std::fstream file(dir / "piped.wav", std::ios::in | std::ios::out | std::ios::binary);
+        const char data_size[4] = {'\xFC', '\xEF', '\xFF', '\x7F'};  // 0x7FFFEFFC, as sox writes to a pipe
+        file.seekp(40);
+        file.write(data_size, sizeof(data_size));
+    }
+    const std::string piped = "cd " + quoted(dir.string()) + " && cat piped.wav | " + program_command() + " --plugin " +
+                              quoted(TARNWICK_MODULE_PATH) + " -q - out.wav 2>stderr.txt";
+    ASSERT_EQ(std::system(piped.c_str()), 0);
+    EXPECT_EQ(read_audio(dir / "out.wav").frames(), whole.frames());
+    std::ifstream errors(dir / "stderr.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(errors), {}), "");
+    const ProgramRun named = this->run({"-q", "piped.wav", "out.wav"});
+    EXPECT_NE(named.err.find("input ended after"), std::string::npos) << named.err;
 }
 
 TEST_F(Render, FormatNamesTheFilesOfAnOutputFolder) {
@@ -837,6 +896,12 @@ TEST_F(Render, ReportsAppliedValuesAsNumbersInTheirShortestForm) {
     const std::string peak = report["output_peak_dbfs"].dump();
     EXPECT_LE(peak.size() - peak.find('.'), 5u) << peak;
 
+    // An option given again overrides the earlier one.
+    const ProgramRun repeated = this->run({"--json", "-g", "1", "-s", "37.5", "--gain", "3.7274", "in.wav", "out.wav"});
+    ASSERT_EQ(repeated.status, 0) << repeated.err;
+    EXPECT_EQ(static_cast<float>(nlohmann::json::parse(repeated.out)["values"]["Gain"].get<double>()),
+              params.gain.plain());
+
     const ProgramRun silent = this->run({"--json", "--automation", "one.csv", "in.wav", "out.wav"});
     EXPECT_NE(silent.out.find("\"Clip Amount\":0,"), std::string::npos) << silent.out;
     EXPECT_EQ(silent.out.find("-0.0"), std::string::npos) << silent.out;
@@ -860,20 +925,26 @@ TEST_F(Render, HelpAndVersionSpeakForThemselves) {
 }
 
 TEST_F(Render, CodedOutputIsMeasuredAsWritten) {
-    write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.5);
+    write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 3.5);
     for (const std::string name : {"out.ogg", "out.mp3"}) {
         SCOPED_TRACE(name);
-        const ProgramRun result = this->run({"--json", "--gain", "12", "--clip", "-6", "in.wav", name});
+        const ProgramRun result = this->run({"--json", "--loudness", "--gain", "12", "--clip", "-6", "in.wav", name});
         ASSERT_EQ(result.status, 0) << result.err;
+        const auto report = nlohmann::json::parse(result.out);
         const float decoded = finite_peak(read_audio(dir / name).samples);
         ASSERT_GT(decoded, 0.0f);
-        EXPECT_NEAR(nlohmann::json::parse(result.out)["output_peak_dbfs"].get<double>(), 20 * std::log10(decoded),
-                    1e-3);
+        EXPECT_NEAR(report["output_peak_dbfs"].get<double>(), 20 * std::log10(decoded), 1e-3);
+        // The written file read as an input gives the same loudness figures.
+        const ProgramRun reread = this->run({"--json", "--loudness", name, "reread.wav"});
+        ASSERT_EQ(reread.status, 0) << reread.err;
+        EXPECT_EQ(report["output_loudness"], nlohmann::json::parse(reread.out)["input_loudness"]);
     }
     // Sent to a stream, it cannot be read back: no figure rather than a wrong one.
-    const ProgramRun streamed = this->run({"--json", "--format", "ogg", "in.wav", "-"});
+    const ProgramRun streamed = this->run({"--json", "--loudness", "--format", "ogg", "in.wav", "-"});
     ASSERT_EQ(streamed.status, 0) << streamed.err;
-    EXPECT_TRUE(nlohmann::json::parse(streamed.err)["output_peak_dbfs"].is_null()) << streamed.err;
+    const auto report = nlohmann::json::parse(streamed.err);
+    EXPECT_TRUE(report["output_peak_dbfs"].is_null()) << streamed.err;
+    EXPECT_TRUE(report["output_loudness"].is_null()) << streamed.err;
 }
 
 TEST_F(Render, TagsAreCarriedOverWhereTheContainerHoldsThem) {
@@ -926,14 +997,8 @@ TEST_F(Render, TagsAreCarriedOverWhereTheContainerHoldsThem) {
 // slowed down with one-frame blocks, interrupted once the line is drawn.
 TEST_F(Render, ProgressShowsTimesAndSpeedAndItsLineEndsOnCtrlC) {
     write_fixture(dir / "long.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 600.0);
-    // A cross build's program starts through the emulator, as its tests do.
-    std::vector<std::string> words = {TARNWICK_RENDER_LAUNCHER TARNWICK_RENDER_PATH,
-                                      "--plugin",
-                                      TARNWICK_MODULE_PATH,
-                                      "--block",
-                                      "1",
-                                      "long.wav",
-                                      "out.wav"};
+    std::vector<std::string> words = program_words();
+    words.insert(words.end(), {"--plugin", TARNWICK_MODULE_PATH, "--block", "1", "long.wav", "out.wav"});
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -980,6 +1045,137 @@ TEST_F(Render, BatchGoesOnAfterAFailedFile) {
     EXPECT_TRUE(read_audio(dir / "out/a.wav").samples == reference(a, {}).samples);
     EXPECT_TRUE(read_audio(dir / "out/c.wav").samples == reference(c, {}).samples);
     EXPECT_FALSE(fs::exists(dir / "out/b.wav"));
+}
+
+// --- Mastering: oversampling, loudness, parallel batches ------------------
+
+// A quiet signal through a clean gain is the gain alone at any factor: the
+// oversampled render keeps the length, the alignment to the sample and the
+// automation's instant (frame 4410 at 44.1 kHz, not a quarter of it).
+TEST_F(Render, OversampledRenderKeepsLengthAlignmentAndAutomationTime) {
+    const Audio in = write_fixture(dir / "in.wav", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.3);
+    write_text("automation.csv", "0.1,Gain,-6\n");
+    const std::vector<std::string> common = {"--softness",     "0",     "--gain", "-12", "--automation",
+                                             "automation.csv", "--json"};
+    auto args = common;
+    args.insert(args.end(), {"in.wav", "once.wav"});
+    ASSERT_EQ(run(args).status, 0);
+    args = common;
+    args.insert(args.end(), {"--oversample", "4", "in.wav", "four.wav"});
+    const ProgramRun four = run(args);
+    ASSERT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(nlohmann::json::parse(four.out)["oversample"], 4);
+
+    const Audio once = read_audio(dir / "once.wav");
+    const Audio oversampled = read_audio(dir / "four.wav");
+    ASSERT_EQ(oversampled.samples.size(), in.samples.size());
+    ASSERT_EQ(once.samples.size(), in.samples.size());
+    double worst = 0.0;
+    // The fixture starts at its peak: the resampler's edge rings there.
+    for (std::size_t i = 2 * 200; i < in.samples.size() - 2 * 200; ++i)
+        worst = std::max(worst, std::fabs(double{oversampled.samples[i]} - once.samples[i]));
+    EXPECT_LT(worst, 2e-3);
+}
+
+TEST_F(Render, LoudnessAndTruePeakOfInputAndOutput) {
+    constexpr int RATE = 48000;
+    const float amplitude = static_cast<float>(std::pow(10.0, -23.0 / 20.0));
+    std::vector<float> sine;
+    for (std::size_t i = 0; i < 5 * RATE; ++i) {
+        const auto s =
+            amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / RATE));
+        sine.insert(sine.end(), {s, s});
+    }
+    SF_INFO info{};
+    info.samplerate = RATE;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    for (const char* name : {"sine.wav", "silence.wav"}) {
+        SNDFILE* file = sf_open((dir / name).c_str(), SFM_WRITE, &info);
+        if (std::string(name) == "silence.wav") std::fill(sine.begin(), sine.end(), 0.0f);
+        sf_writef_float(file, sine.data(), static_cast<sf_count_t>(sine.size() / 2));
+        sf_close(file);
+    }
+
+    const ProgramRun loud = run({"--loudness", "--json", "--gain", "6", "sine.wav", "out.wav"});
+    ASSERT_EQ(loud.status, 0) << loud.err;
+    const auto report = nlohmann::json::parse(loud.out);
+    EXPECT_NEAR(report["input_loudness"]["integrated_lufs"].get<double>(), -23.0, 0.1);
+    EXPECT_NEAR(report["input_loudness"]["true_peak_dbtp"].get<double>(), -23.0, 0.1);
+    EXPECT_NEAR(report["input_loudness"]["range_lu"].get<double>(), 0.0, 0.1);
+    EXPECT_NEAR(report["output_loudness"]["integrated_lufs"].get<double>(), -17.0, 0.2);
+    // Each figure as the decimal it names (-12.29, never -12.290000000000001).
+    const std::string figures = loud.out.substr(loud.out.find("\"input_loudness\""));
+    EXPECT_FALSE(std::regex_search(figures, std::regex("\\.[0-9]{3}"))) << figures;
+
+    const ProgramRun text = run({"--loudness", "--gain", "6", "sine.wav", "out.wav"});
+    EXPECT_NE(text.out.find("  loudness in -23.0 LUFS, range 0.0 LU, true peak -23.0"), std::string::npos) << text.out;
+
+    const ProgramRun silent = run({"--loudness", "--json", "silence.wav", "out.wav"});
+    ASSERT_EQ(silent.status, 0) << silent.err;
+    const auto nothing = nlohmann::json::parse(silent.out)["output_loudness"];
+    EXPECT_TRUE(nothing["integrated_lufs"].is_null() && nothing["range_lu"].is_null() &&
+                nothing["true_peak_dbtp"].is_null())
+        << nothing;
+
+    const ProgramRun skipped = run({"--json", "sine.wav", "out.wav"});
+    EXPECT_FALSE(nlohmann::json::parse(skipped.out).contains("input_loudness"));
+}
+
+// Two workers: each file as the core renders it, the reports in the order
+// of the inputs, the broken file failing alone.
+TEST_F(Render, ParallelBatchReportsInInputOrder) {
+    const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav", "d.wav"};
+    std::vector<Audio> inputs;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] != "b.wav")
+            inputs.push_back(write_fixture(dir / names[i], 44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                                           0.4 - 0.1 * static_cast<double>(i)));
+    write_text("b.wav", "not audio\n");
+    fs::create_directory(dir / "out");
+    std::vector<std::string> args = {"--jobs", "2", "--json", "--gain", "9", "--output-dir", "out"};
+    args.insert(args.end(), names.begin(), names.end());
+    const ProgramRun result = run(args);
+    EXPECT_EQ(result.status, 1);
+    std::istringstream lines(result.out);
+    std::vector<std::string> order;
+    for (std::string line; std::getline(lines, line);) order.push_back(nlohmann::json::parse(line)["input"]);
+    EXPECT_EQ(order, names);
+    EXPECT_TRUE(read_audio(dir / "out/a.wav").samples == reference(inputs[0], {{"gain", "9"}}).samples);
+    EXPECT_TRUE(read_audio(dir / "out/d.wav").samples == reference(inputs[2], {{"gain", "9"}}).samples);
+    EXPECT_FALSE(fs::exists(dir / "out/b.wav"));
+}
+
+// Ctrl-C while two workers each write a file: both temporary files go.
+TEST_F(Render, InterruptRemovesEveryWorkersTemporaryFile) {
+    for (const char* name : {"a.wav", "b.wav"})
+        write_fixture(dir / name, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 20.0);
+    fs::create_directory(dir / "out");
+    std::vector<std::string> args = program_words();
+    args.insert(args.end(),
+                {"--plugin", TARNWICK_MODULE_PATH, "--quiet", "--jobs", "2", "--oversample", "16", "--output-dir",
+                 (dir / "out").string(), (dir / "a.wav").string(), (dir / "b.wav").string()});
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    const auto temporaries = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(dir / "out"))
+            count += entry.path().filename().string().find(".tarnwick-") != std::string::npos;
+        return count;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (temporaries() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(temporaries(), 2u);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(temporaries(), 0u);
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
 }  // namespace

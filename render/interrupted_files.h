@@ -1,0 +1,27 @@
+// The temporary files a signal must not leave behind. Each file being
+// written holds a slot with its path; on SIGINT, SIGTERM or SIGHUP the
+// handler removes every armed slot's file, then ends the program as the
+// signal would have. Safe with several writing threads: a slot is claimed
+// before its file is created and armed once the name is known; the handler
+// waits out a slot being armed, and a claim made after the signal is refused,
+// so no file created before the program ends escapes.
+#pragma once
+
+#include <cstddef>
+
+namespace interrupted_files {
+
+// The most files written at once (one per worker).
+constexpr std::size_t CAPACITY = 256;
+
+// Installs the handlers (once, from the main thread).
+void remove_on_interrupt();
+
+// A free slot, or -1 when the program is ending or all are taken.
+[[nodiscard]] int claim() noexcept;
+// Records the created file's path in a claimed slot.
+void arm(int slot, const char* path) noexcept;
+// Frees the slot: the file is renamed or removed.
+void release(int slot) noexcept;
+
+}  // namespace interrupted_files

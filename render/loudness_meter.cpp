@@ -1,0 +1,56 @@
+#include "loudness_meter.h"
+
+#include "render_error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr double MINUS_INFINITY = -std::numeric_limits<double>::infinity();
+constexpr double RANGE_WINDOW_SECONDS = 3.0;
+
+double decibels(double linear) { return linear > 0.0 ? 20.0 * std::log10(linear) : MINUS_INFINITY; }
+
+}  // namespace
+
+LoudnessMeter::LoudnessMeter(int channels, int sample_rate) : channels_(channels), sample_rate_(sample_rate) {
+    if (channels > 0 && sample_rate > 0)
+        state_ = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sample_rate),
+                              EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    if (!state_)
+        throw FileError("cannot measure the loudness of " + std::to_string(channels) + " channels at " +
+                        std::to_string(sample_rate) + " Hz");
+}
+
+LoudnessMeter::~LoudnessMeter() { ebur128_destroy(&state_); }
+
+void LoudnessMeter::add(const float* interleaved, std::size_t frames) {
+    if (frames == 0) return;
+    if (ebur128_add_frames_float(state_, interleaved, frames) != EBUR128_SUCCESS)
+        throw FileError("libebur128 could not take the samples");
+    frames_ += frames;
+}
+
+Loudness LoudnessMeter::result() const {
+    Loudness loudness{MINUS_INFINITY, std::nullopt, MINUS_INFINITY};
+    double integrated = MINUS_INFINITY;
+    if (ebur128_loudness_global(state_, &integrated) == EBUR128_SUCCESS && std::isfinite(integrated))
+        loudness.integrated_lufs = integrated;
+    // libebur128 answers 0 LU when no window passed the gates; that is no range at all.
+    double range = 0.0;
+    if (std::isfinite(loudness.integrated_lufs) &&
+        static_cast<double>(frames_) >= RANGE_WINDOW_SECONDS * sample_rate_ &&
+        ebur128_loudness_range(state_, &range) == EBUR128_SUCCESS)
+        loudness.range_lu = range;
+    double peak = 0.0;
+    for (int c = 0; c < channels_; ++c) {
+        double channel_peak = 0.0;
+        if (ebur128_true_peak(state_, static_cast<unsigned>(c), &channel_peak) == EBUR128_SUCCESS)
+            peak = std::max(peak, channel_peak);
+    }
+    loudness.true_peak_dbtp = decibels(peak);
+    return loudness;
+}
