@@ -21,7 +21,7 @@ ARM64_DEPS := cmake make dpkg-dev apt g++-aarch64-linux-gnu qemu-user \
 	nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev libcli11-dev
 # The arm64 packages of the sysroot it links against and runs with (with
 # what they depend on): scripts/arm64_sysroot.sh.
-ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev lv2-dev \
+ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev libebur128-dev libsoxr-dev lv2-dev \
 	libgtest-dev libpng-dev libxtst-dev libxdamage-dev libgl1-mesa-dri liblilv-dev lilv-utils
 TEST_DEPS := $(BUILD_DEPS) ccache libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
 	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS) $(ARM64_DEPS)
