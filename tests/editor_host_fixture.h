@@ -11,6 +11,7 @@
 
 #include "default_editor_picture.h"
 #include "test_picture.h"
+#include "x_window_tree.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -158,18 +159,7 @@ protected:
         XCloseDisplay(display_);
     }
 
-    [[nodiscard]] std::vector<Window> children() const {
-        Window root = 0;
-        Window parent = 0;
-        Window* list = nullptr;
-        unsigned int count = 0;
-        std::vector<Window> result;
-        if (XQueryTree(display_, parent_, &root, &parent, &list, &count) != 0) {
-            result.assign(list, list + count);
-            XFree(list);
-        }
-        return result;
-    }
+    [[nodiscard]] std::vector<Window> children() const { return child_windows(display_, parent_); }
 
     [[nodiscard]] Picture read_editor() {
         const auto windows = children();

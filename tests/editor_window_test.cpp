@@ -45,6 +45,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include "x_window_tree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,18 +102,7 @@ protected:
 
     [[nodiscard]] EditorWindowHandle open() { return editor_->open_editor(ParentWindow{parent_}, sink_); }
 
-    [[nodiscard]] std::vector<Window> children() const {
-        Window root = 0;
-        Window parent = 0;
-        Window* list = nullptr;
-        unsigned int count = 0;
-        std::vector<Window> result;
-        if (XQueryTree(display_, parent_, &root, &parent, &list, &count) != 0) {
-            result.assign(list, list + count);
-            XFree(list);
-        }
-        return result;
-    }
+    [[nodiscard]] std::vector<Window> children() const { return child_windows(display_, parent_); }
 
     // Runs `count` frames 15 ms apart on the test's clock.
     void run_frames(EditorWindowHandle& handle, int count) {
