@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # The user's entry point: `make install` and `make test` (see README.md).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)

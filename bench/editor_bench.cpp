@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Cost of one editor frame with a full scope history, in ms per frame. Each
 // benchmark runs twice: with the scope drawn per pixel column (every_sample:0,
 // the editor as it ships) and with every sample drawn (every_sample:1, the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The built module as a host runs it: loaded, entered through clap_entry or
 // GetPluginFactory, activated at 48 kHz, 512-frame stereo blocks with separate
 // input and output buffers. Beside it, in the same run, the algorithm as a

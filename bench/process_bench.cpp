@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Cost of one 512-frame stereo block, at steady parameters and while all three
 // ramp, beside a literal loop (two powf and one tanhf per channel and sample)
 // so the ratio can be read from a single run. Reported in ns per frame.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // tarnwick-render on a 10-minute stereo 48 kHz 16-bit WAV, with and without
 // the loudness measurement, beside a plain libsndfile copy of the same file
 // (read as float, written as 16-bit: the floor any renderer pays for file

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Warnings and sanitizers shared by every target of ours (not third-party code).
 add_library(tarnwick_warnings INTERFACE)
 target_compile_options(tarnwick_warnings INTERFACE

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # The editor's face, Ubuntu Light, from the npm registry (scripts/fetch_font.sh
 # puts it into the build tree), embedded into the module as UBUNTU_LIGHT_TTF.
 # Its licence, the Ubuntu Font Licence 1.0, ships beside the module.

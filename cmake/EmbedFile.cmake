@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Turns a binary file into a C++ source defining it as a byte array, so the
 # module carries the file and needs nothing from disk at run time.
 #

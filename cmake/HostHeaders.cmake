@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # The header-only libraries (nlohmann/json, spdlog, fmt, Boost, xsimd, and
 # CLI11 for the renderer) for the cross builds. They are Debian's, in
 # /usr/include, but that folder cannot be on a cross compiler's include path:

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Dear ImGui 1.86 and its OpenGL 3 renderer as a static library `imgui`, built
 # from Debian's source package that scripts/fetch_imgui.sh unpacks into the
 # build tree. Third-party code: compiled without our warning flags, and its

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # The LV2 bundle, assembled in this one place: <build>/tarnwick.lv2/ holds the
 # module, named with the platform's module suffix, and the two TTL files, in
 # which CMake fills only the module's file name and the version. Nothing here

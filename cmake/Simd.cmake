@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # The vector kernels: xsimd (header-only) and the instruction set of each
 # kernel file. Only the files named here get wider instruction sets, so the
 # module still loads and runs on every CPU of its architecture; the kernels

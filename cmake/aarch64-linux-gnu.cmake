@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Cross-builds the Linux ARM64 plug-in and renderer with Debian's
 # g++-aarch64-linux-gnu. The arm64 libraries come from a sysroot of Debian's
 # arm64 packages (scripts/arm64_sysroot.sh, run by `make arm64`); the tests run

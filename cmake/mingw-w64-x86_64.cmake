@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Cross-builds the Windows x86-64 plug-in with Debian's MinGW-w64. The -posix
 # thread model is required: GCC 12's -win32 one has no std::thread or std::mutex.
 # Tests run under Wine.

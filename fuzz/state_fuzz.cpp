@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Fuzz target: saved-state text as a host might hand it back. Whatever parses
 // must restore without fault and write back into text that parses to the
 // same state; an instance after any restore must save a loadable state.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Fuzz target: text typed into a host for a parameter value. No text may
 // crash the parsers, and whatever reads as a value must be a normalized value
 // in 0 … 1 that can be shown as text again.

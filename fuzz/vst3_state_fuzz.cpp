@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Fuzz target: bytes handed to a VST3 instance's setState through a stream,
 // as a host does with a project's saved chunk. The first byte picks where the
 // stream starts (other data before ours) and whether the instance is active.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Installs the tarnwick plug-ins and tarnwick-render from this folder, for the
 # user (default) or, with --system, for every user; --uninstall takes back
 # exactly what the last install put in place. A record of every file (with

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Writes a release archive's INSTALL.txt to standard output, naming only what
 # the archive's folder holds.
 #   install_text.sh linux VERSION FOLDER RUNTIME_PACKAGES_FILE

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The automation file: CSV lines `seconds,parameter,value`, one change each,
 // as a host's automation lane would send them. The parameter is named as the
 // plug-in names it ("Clip Amount", also "clip_amount"); the value is read

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Runs a batch of independent tasks on worker threads and hands their
 // results back in the order of the batch. Workers take the next task as they
 // free up; the calling thread only delivers results, so SIGINT, SIGTERM and

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ClapModule: the plug-in binary, found where CLAP hosts look for it (or at a
 // path the user names), loaded and initialised through `clap_entry`, and
 // unloaded again when destroyed. Main thread only.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // --quality: the encoder setting of coded outputs, on each encoder's own
 // familiar scale (as oggenc, lame and flac take it), turned into the
 // libsndfile commands that set it before the first write. Containers without

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The temporary files a signal must not leave behind. Each file being
 // written holds a slot with its path; on SIGINT, SIGTERM or SIGHUP the
 // handler removes every armed slot's file, then ends the program as the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // LoudnessMeter: a file's loudness as EBU R128 / ITU-R BS.1770-4 define it,
 // through libebur128: integrated loudness (LUFS), loudness range (LU) and
 // true peak (dBTP), fed interleaved float frames as they pass. A figure the

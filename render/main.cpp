@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // tarnwick-render: clips audio files through the installed tarnwick plug-in,
 // driving it as a CLAP host does. Exit status: 0 when every file rendered,
 // 1 when any file failed (the others still render), 2 for a usage error

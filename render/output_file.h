@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // OutputFile: where one render's bytes go. A regular file (or a link to one)
 // is written in full before anyone sees it: the data goes to a temporary file
 // beside the target, which replaces the target in one rename only once it is

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The output's libsndfile format: container and sample format. Both default
 // to the input's; a container named by --format or by the output's file
 // extension takes the input's sample format if it can hold it, or else its

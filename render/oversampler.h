@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Oversampler: runs a stereo in-place process at `factor` times the rate.
 // The input is resampled up by libsoxr (linear phase, very high quality),
 // handed to the process in runs of at most `max_frames * factor` frames, and

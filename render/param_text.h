@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Parameter values written as text by the user ("6 dB", "-3", "40 %"), read
 // with the plug-in's own parsers through clap.params. The plug-in clamps what
 // it reads into the range; here a value beyond either end is refused instead,

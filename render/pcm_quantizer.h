@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // PcmQuantizer: float samples to integer PCM of a given depth, on the scale
 // libsndfile reads them with (full scale = 2^(bits-1)), left-justified in 32
 // bits as sf_write_int takes them. At 16 bits and below the rounding error is

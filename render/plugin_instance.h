@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // PluginInstance: one instance of the plug-in, driven as a CLAP host drives
 // it, for one offline render: created, given its saved state and parameter
 // values while inactive (so they hold from the first sample), switched to

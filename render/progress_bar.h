@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ProgressBar: one line on standard error, drawn only when standard error is
 // a terminal and a file has been rendering for more than a second, so short
 // files and scripts that capture standard error never see it. It shows the

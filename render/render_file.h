@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Rendering one file: read it, run it through a fresh plug-in instance in
 // blocks, with the automation placed at its exact samples, and write the
 // result safely (OutputFile). Under oversampling the plug-in runs at N times

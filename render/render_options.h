@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The command line, parsed with CLI11 from one option table that also writes
 // --help:
 //   tarnwick-render [options] INPUT OUTPUT

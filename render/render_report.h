@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // FileReport: what the program tells about each file, as text lines for
 // people or as one JSON object per file (one per line) for scripts.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Audio files through libsndfile: a reader of float frames and a writer that
 // takes float frames and stores them in the file's sample format (integer
 // PCM through PcmQuantizer, float as it is, coded formats by libsndfile).

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The state file: a saved-state document as a host stores it, either the
 // plug-in's JSON text alone (as VST3 hosts keep it) or in CLAP's stream form
 // (its length as 8 little-endian bytes, then the text).

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Builds an aarch64 Debian sysroot in DIR from the arm64 packages named on the
 # command line and everything they depend on: the cross build links against
 # it and qemu-aarch64 runs the tests with its loader and libraries.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Fetches the Ubuntu Light face and its licence from the npm registry into the
 # folder given (default build/third_party/font), unless they are already there.
 # Leaves Ubuntu-Light.ttf and LICENCE-UFL.txt (the Ubuntu Font Licence 1.0).

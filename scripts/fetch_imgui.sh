@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Unpacks Dear ImGui 1.86 from Debian's source package into the folder given
 # (default build/third_party/imgui), unless it is already there. Adds a
 # deb-src entry for bookworm when none of ours exists. Uses sudo when not root.

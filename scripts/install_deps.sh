@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Installs the Debian packages named on the command line that are missing.
 # Runs apt-get only when something is missing; uses sudo when not root.
 set -euo pipefail

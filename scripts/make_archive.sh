@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Packs one platform's built files into its release archive, reproducibly:
 # the same files give the same bytes, wherever and whenever this runs.
 #   scripts/make_archive.sh PLATFORM FILES_DIR OUT_DIR

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Runs a command (the Windows build's CTest) with Wine ready for it: its own
 # prefix in the build folder, one Xvfb for the whole run (Wine keeps the first
 # display it sees), and a wine server started up front so each program does

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // run_batch: tasks overlap on the workers, results come back in the batch's
 // order whatever order the tasks finish in, and the workers never take the
 // ending signals. interrupted_files: a signal removes every armed file, and

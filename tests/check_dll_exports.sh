@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # The Windows DLL must export exactly its entry points and import only from
 # DLLs every Windows has: nothing of MinGW's runtimes (libstdc++, libgcc,
 # winpthread) may be left to find at load time.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # packaging/install.sh as a user meets it, in a private HOME, with stand-in
 # files that carry tarnwick's marks: install, reinstall, refusals that change
 # nothing, uninstall that leaves nothing, and an upgrade that drops a file.

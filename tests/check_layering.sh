@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # The layers depend one way: host -> editor -> core (params, scope, lib) -> log.
 # Checks the quoted include lines under a source root against that order, and
 # that no plug-in standard reaches into another.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # The LV2 bundle as hosts read it. Its TTL files validate against the LV2
 # schemas (sord_validate; the manifest only names what tarnwick.ttl describes,
 # so the bundle's files are checked together), and lv2info, reading a private

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # The module must export exactly its entry points, carry no search path into
 # the build tree, and need only libraries every desktop Linux has.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Two clean clones of the committed sources, in folders of different names
 # and lengths, must build byte-identical Linux release archives. On a
 # difference, names the members that differ.

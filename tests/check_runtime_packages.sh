@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # The Debian packages a shipped program needs are exactly those
 # packaging/runtime-packages.txt names for it (with libc6): every library it
 # links, as ldd resolves it, belongs to one of them, each of them is used, and

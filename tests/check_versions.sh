@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Everything that shows a version shows the build's project version: the
 # newest CHANGELOG.md entry, `tarnwick-render --version`, the VST3 bundle's
 # moduleinfo.json and the LV2 description (the host tests check the CLAP

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Values of the hand-written CLAP declarations that static_asserts in the
 // headers cannot pin: identifier strings hosts match byte for byte, the
 // numeric constants exchanged over the ABI, and the version check.

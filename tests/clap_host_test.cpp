@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Drives the built plug-in module the way a CLAP host does: loaded, the entry,
 // the factory, and only the published tables from there on.
 #include "clap_test_host.h"

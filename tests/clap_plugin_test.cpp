@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The editor's side of the CLAP glue: edits made through the GestureSink
 // reach the host in order at the next flush or process, and the parameter
 // keeps its value until then.

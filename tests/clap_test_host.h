@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // A small CLAP host for tests: a clap_host with the params, thread-check, gui,
 // timer-support and posix-fd-support extensions that records what the plug-in
 // asks of it (the test itself calls the plug-in's timer and fd callbacks), event lists to feed and

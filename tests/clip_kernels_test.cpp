@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The clipper's output against the plain per-sample formula (powf, tanhf) on
 // every kernel level this CPU runs: within 4 ulp over a table of inputs,
 // settings, ramps and block shapes, and exact where the algorithm is exact.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The parameter set: its defaults, order, persisted keys and editor state.
 #include "lib/clipper_params.h"
 

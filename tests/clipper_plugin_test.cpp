@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The per-sample algorithm, its ramps and its scope feed.
 #include "lib/clipper_plugin.h"
 #include "lib/decibels.h"

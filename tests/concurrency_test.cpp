@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Cross-thread behaviour, run under ThreadSanitizer too: the scope ring with a
 // real producer and consumer, the editor size cell, parameter changes
 // retargeting a smoother while the audio thread steps it, and a CLAP instance

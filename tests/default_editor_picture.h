@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The editor's default picture at 260 × 360 and where its knobs sit, shared
 // by the tests that open the editor through a host's window.
 #pragma once

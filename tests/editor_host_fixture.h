@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // What the editor tests that embed the built module's editor in an X window
 // share: a parent window on the test's own X connection at the screen's
 // corner, pointer drags through XTest, the editor's picture read back from the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The editor end to end through the built module, loaded with dlopen as hosts
 // load it: CLAP's clap.gui driven by the host's timer and fd callbacks, and
 // VST3's IPlugView driven by the frame's run loop. Each test embeds the editor

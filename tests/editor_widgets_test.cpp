@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The editor's displays, look and layout in a headless ImGui context, read
 // back from the draw lists.
 #include "editor/editor_layout.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The editor on Windows as hosts open it: through "clap.gui" with the "win32"
 // API and through IPlugView with "HWND", inside a top-level window of the
 // test's own. The editor window runs its frames from its own timer, so the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The editor window on X11: opening in a parent window at the right size for
 // the scale factor and DPI, the picture of the first frame, the repaint rule
 // driven by real input, closing and reopening, and the renderer's failure.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // --quality: each coded format takes its encoder's own scale, the others
 // refuse it with the reason, and the setting reaches the encoder (a better
 // setting makes a larger lossy file, a higher FLAC level a smaller one).

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Closing the editor mid-drag still ends the gesture the host is recording.
 #include "host/gesture_tracker.h"
 #include "lib/clipper_params.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Reads the current GL context's back buffer into a Picture: what the next
 // buffer swap would show. Called from an editor's paint observer.
 #pragma once

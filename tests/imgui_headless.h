@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Test support for the editor's widgets: a headless Dear ImGui context (no
 // window, no renderer) fed synthetic pointer input through io, readers of the
 // geometry a widget appended to the draw list, and a GestureSink that records.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The clipper written out as plainly as it can be, with the C library's powf
 // and tanhf: the reference the kernels are checked and measured against.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The logger: where TARNWICK_LOG sends lines, which levels are written, the
 // fallback when a log file cannot be opened, and that init sets up only once.
 // Tests re-initialise through init_logging_for_test; only one test calls

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // LoudnessMeter against signals whose loudness BS.1770-4 and EBU R128 fix:
 // the calibration sine, a sine whose samples straddle its peaks, two levels
 // whose range is their difference, and the audio that defines no figure.

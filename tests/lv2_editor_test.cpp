@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The LV2 editor through the built bundle's module, loaded with dlopen as an
 // LV2 host loads it: the UI of lv2ui_descriptor instantiated in a parent X
 // window (ui:parent) with ui:resize, ui:touch and instance access to a

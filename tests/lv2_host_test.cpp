@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The LV2 plug-in as an LV2 host loads it: lilv finds the built bundle by its
 // URI and instantiates the module; blocks run through the ports, apart and in
 // place, and must equal the core's own processing bit for bit, control changes

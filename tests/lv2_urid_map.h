@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // A host's URID map and unmap for the LV2 tests: URIs numbered from 1 in the
 // order first asked for, and the two features that hand them to a plug-in.
 #pragma once

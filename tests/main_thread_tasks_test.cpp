@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Main-thread tasks: at once on the main thread, queued in order from other
 // threads while the host can call back, dropped when it cannot or when full.
 #include "host/main_thread_tasks.h"

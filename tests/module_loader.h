@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Loads a plug-in module as hosts do: dlopen on Linux, LoadLibrary on Windows.
 // The Linux tests keep modules loaded until the process ends: unloading would
 // take the module's static C++ runtime, and with it reachable allocations,

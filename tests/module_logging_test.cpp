@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // TARNWICK_LOG as a user sets it before the host loads the module: the module
 // reads it once, so each test runs in a process of its own (see CMakeLists).
 // The line comes from a main-thread query of an extension the module lacks.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Windows hosts scan plug-ins, unload them and load them again later, often
 // more than once in a session. Each round here loads the DLL, uses it as a
 // host does — audio, state, the editor open in a window of the host's, both

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Oversampler: the up-sampled stream reaches the process whole and in order,
 // the output keeps the input's length and alignment, factor 1 is the process
 // itself, and the clipper run through it keeps its aliasing as low as the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // param_knob in a headless ImGui context: its geometry for a value, its colours
 // for the interaction states, and the begin/set/end calls for pointer input.
 #include "editor/param_knob.h"

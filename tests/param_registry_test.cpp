@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Host IDs are permanent: projects and automation saved by hosts name them.
 #include "host/param_registry.h"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Range mapping, smoothing and the value model of FloatParameter.
 #include "lib/clipper_params.h"
 #include "params/float_parameter.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // A picture saved as PNG, for people to look at what a test saw.
 #pragma once
 

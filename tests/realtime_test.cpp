@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Proves the audio path allocates nothing — the core, and the CLAP, VST3 and
 // LV2 process calls: this binary replaces malloc and operator new and counts
 // every allocation made on the thread under watch.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // tarnwick-render end to end: the built program, given the built module with
 // --plugin, renders small generated files. Its output must equal, bit for
 // bit, the core's own processing of the same samples with the same settings

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
 # Runs a Windows program under Wine with the system DPI at <dpi>. Wine reads
 # the DPI from the prefix's registry when a program starts, so the setting is
 # made first and removed afterwards; CTest runs this test alone (RUN_SERIAL),

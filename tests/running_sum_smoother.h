@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The smoother's ramp as the plain running sum, one sample at a time: each
 // step adds the step in single precision, held between the value and the
 // target, and the last step yields the target. ParamSmoother's values are

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Saved state: the exact JSON hosts keep, the reading rules for documents from
 // hosts (which may be old, hand-edited or corrupt), and what a restore does
 // to the parameters, their smoothers and the editor size.

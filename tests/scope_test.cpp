@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The scope ring's capacity and index wrap, the drain and the history trim.
 #include "scope/scope_history.h"
 #include "scope/scope_reader.h"

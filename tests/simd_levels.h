@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Runs a test once per kernel level: each test switches the table in use to
 // its level (skipping a level this CPU lacks) and back to the best after.
 //   class MyTest : public SimdLevelTest {};

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Setting environment variables from a test, on Linux and on Windows.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // A window's picture as tests read it back (top-down RGBA rows), with the few
 // questions the editor tests ask of it.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The text hosts hand over: UTF-8 from CLAP, UTF-16 from VST3.
 #include "host/text_encoding.h"
 

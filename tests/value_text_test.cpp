@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Value texts and text parsing, as hosts and the editor see them.
 #include "lib/clipper_params.h"
 #include "params/value_text.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Checks of the hand-written VST3 ABI that static_asserts cannot express:
 // interface IDs byte by byte against their published values, result-code
 // values, string constants, and (on Itanium-ABI compilers for x86 and

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Drives the built plug-in module the way a VST3 host does: loaded, entered,
 // GetPluginFactory, and only the published interfaces from there.
 #include "vst3_test_host.h"

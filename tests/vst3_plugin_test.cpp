@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The editor's side of the VST3 glue: GestureSink calls reach the host's
 // component handler as beginEdit/performEdit/endEdit, and the parameter takes
 // the value at once only while the host is not processing.

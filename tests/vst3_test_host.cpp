@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The VST3 test host's objects and module loader.
 #include "vst3_test_host.h"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // A small VST3 host for tests: the module loader, host-side objects with
 // inspectable reference counts (stream, parameter changes, component handler,
 // host context, a plug frame with a run loop) and stereo process buffers. Test code only.

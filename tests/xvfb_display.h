@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // A private Xvfb for a whole process: Mesa's software OpenGL, a 1024×768×24
 // screen, DISPLAY pointing at it.
 //

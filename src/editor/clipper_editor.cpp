@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ClipperEditor and the open window behind EditorWindowHandle (see
 // clipper_editor.h). Threading: GUI thread, except the EditorState accessors.
 #include "editor/clipper_editor.h"

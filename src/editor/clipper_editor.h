@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ClipperEditor: the per-instance editor object, created with the plug-in
 // instance and kept until it is destroyed. It opens the editor window in a
 // host's parent window, reports the editor's size, takes the host's scale

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // One editor frame and the toolkit's start and stop (see editor_frame.h).
 // Threading: GUI thread only.
 #include "editor/editor_frame.h"

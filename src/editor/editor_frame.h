@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // One editor frame: input into Dear ImGui, a GUI pass over the whole window,
 // the cursor shape, the repaint decision, and painting through ImGui's OpenGL 3
 // renderer. Also starting and stopping the toolkit and renderer for a window.

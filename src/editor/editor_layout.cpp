@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The editor's layout (see editor_layout.h). GUI thread only.
 //
 // Explicit spaces move the cursor directly: they add to the item spacing that

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // editor_layout: the editor's content, top to bottom — the heading, the scope,
 // a row with the Gain and Clip Amount knobs, and a row with the Softness knob
 // and the transfer curve. Rebuilt from scratch every frame; keeps no state.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The editor's look applied to Dear ImGui (see editor_style.h). GUI thread only.
 #include "editor/editor_style.h"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The editor's fixed look: the dark palette, spacing, pointer rules and the two
 // sizes of Ubuntu Light, applied to the current Dear ImGui context.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The platform-neutral half of the window layer: gathering input between
 // frames and handing it to Dear ImGui. GUI thread only (the test switch is an
 // atomic so a test may flip it from anywhere).

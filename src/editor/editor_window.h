@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The editor window layer: the small interface each platform (X11 + GLX,
 // Win32 + WGL) implements for one editor window — a child window of the host's
 // window with an OpenGL 3.2 core context, its DPI, input gathered into Dear

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The editor's face, Ubuntu Light (TrueType), compiled into the module at build
 // time so the editor reads no file. Immutable; any thread may read it.
 #pragma once

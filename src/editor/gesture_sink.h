@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // GestureSink: the editor's only way to change a parameter. The editor calls
 // begin, any number of set values, then end, on its own thread; each plug-in
 // standard decides how the edits reach the host and the parameter.

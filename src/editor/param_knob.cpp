@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The parameter knob (see param_knob.h). GUI thread only.
 //
 // A drag is ImGui's active item held with a mouse button once the press has

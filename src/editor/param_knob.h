@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // param_knob: a rotary knob for one parameter in Dear ImGui's widget idiom. It
 // keeps no state: ImGui's active item, its edited flag and its click history
 // carry a drag from frame to frame, and every change goes out through the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The scope view (see scope_view.h). GUI thread only (the test switch is an
 // atomic so a test may flip it from anywhere).
 #include "editor/scope_view.h"

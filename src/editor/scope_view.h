@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // scope_view: the editor's scope of the first channel, as it entered the clipper
 // and as it left it, with what the clipper removed shaded between the traces.
 // A passive Dear ImGui widget with no state: each call draws the whole history.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The transfer-curve display (see transfer_curve_view.h). GUI thread only.
 #include "editor/transfer_curve_view.h"
 

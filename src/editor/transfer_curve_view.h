@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // transfer_curve_view: the clipper's static transfer curve (output against
 // input) for the current softness, with the identity line for reference. A
 // passive Dear ImGui widget with no state.

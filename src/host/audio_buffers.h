@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Output buffers made ready for in-place processing, for both plug-in
 // standards: each output channel gets a copy of the input channel of the same
 // index (nothing to do when the host shares the buffer), or silence when there

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The sample-accurate automation loop both plug-in standards share: apply
 // every change due at the start of a sub-block, process up to the next
 // change, repeat until the block is done.

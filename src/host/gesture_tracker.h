@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // GestureTracker: a GestureSink in front of the host's that remembers which
 // gestures are open, so that closing the editor in the middle of a drag still
 // ends the gesture and the host does not keep recording automation forever.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 #include "host/main_thread_tasks.h"
 
 MainThreadTasks::MainThreadTasks(std::size_t capacity, std::function<bool()> is_main_thread,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // MainThreadTasks: work that must run on the host's main thread — editor
 // notifications, the parameter rescan and editor resize after a state load.
 // On the main thread a task runs at once; from any other thread (the audio

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ParamEditQueue: the editor's edits on their way to a CLAP host. The editor
 // thread pushes; the audio thread (per sub-block) or the host's flush pops.
 // Bounded and lock-free on both sides: a push into a full queue drops the edit.

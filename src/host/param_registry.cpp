@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 #include "host/param_registry.h"
 
 // Three entries: a linear scan beats any table and never allocates.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ParamRegistry: the host-facing identity of each parameter — its 32-bit host
 // ID (the same number under CLAP and VST3) and its host index — and lookups
 // between IDs, string IDs and parameters. Built once per instance and

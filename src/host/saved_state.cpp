@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Saved state: capture, JSON writing and reading, restore.
 //
 // Threading: see the header — host main thread; the JSON parts are pure.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // SavedState: the plug-in state hosts keep in projects and presets — the
 // parameters' plain values and the persisted fields (the editor size) — with
 // its capture from an instance, its JSON text both ways, and its restore.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Checks and conversions of the text encodings hosts hand us: UTF-8 (CLAP)
 // and UTF-16 (VST3). Main thread only: the conversions allocate.
 #pragma once

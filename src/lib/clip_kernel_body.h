@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The clipper's kernels, written once against xsimd's batch types. Each
 // clip_kernels_<level>.cpp includes this file and instantiates `kernel_table`
 // for one instruction set; everything here has internal linkage, so code

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Which kernel table runs: the one place that knows the instruction sets and
 // reads the CPU's features, once, when the module loads.
 #include "lib/clip_kernels.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The clipper's vector kernels: one table of function pointers per instruction
 // set, the same formulas compiled for each, and the table in use.
 //

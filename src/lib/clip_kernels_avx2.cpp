@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The kernels for x86-64 CPUs with AVX2 and FMA. This file alone is compiled
 // for that instruction set; nothing calls it unless the CPU reports both.
 #include "lib/clip_kernel_body.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ClipperParams: the plug-in's three parameters and its persisted editor state.
 // Shared by reference counting between the instance, the host layer and the
 // editor; no lock guards it (every value is an atomic cell).

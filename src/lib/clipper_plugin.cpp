@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 #include "lib/clipper_plugin.h"
 
 #include "lib/clip_kernels.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ClipperPlugin: one plug-in instance. Per sample it applies the input gain and
 // blends a hard clip and a tanh soft clip at the clip threshold by the
 // softness; channel 0 before and after the clip goes to the scope.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Decibels to a linear factor, shared by the audio path and the editor so
 // both compute the same threshold bit for bit.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // EditorState: the editor window's state that outlives the window. The size is
 // saved with the host's project; the scale factor and the open flag are not.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // What hosts see of the plug-in before and around processing: names, version,
 // IDs, and the one audio layout. Both plug-in standards read these.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The logger behind logging.h, built on spdlog. spdlog and fmt are used
 // header-only, so the module links no shared logging library, and the logger
 // is kept out of spdlog's registry and default logger: another plug-in in the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The plug-in's one process-wide logger. TARNWICK_LOG picks where it writes:
 // standard error, the Windows debugger, or a file (see README.md, "Logging").
 // Error, warning and info are written; debug and trace are not.

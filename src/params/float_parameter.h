@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // FloatParameter: one continuous parameter with plain and normalized values,
 // a linear range, a smoother for the audio thread, and text conversions.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ParamSmoother: a linear ramp from the current value to a target, taken by
 // the audio thread a run of frames at a time.
 //

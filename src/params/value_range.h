@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ValueRange: the linear mapping between a parameter's plain value (in its
 // unit) and the normalized 0 … 1 value hosts see. Pure, thread-agnostic.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Conversions between parameter values and display text: the formatters write
 // a plain value without its unit, the parsers read text already trimmed of
 // surrounding white space. Host and editor threads only: they allocate.

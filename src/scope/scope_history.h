@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ScopeHistory: the editor's record of the newest scope samples, oldest first.
 // GUI thread only; its storage grows as needed and is never shrunk.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 #include "scope/scope_reader.h"
 
 std::size_t ScopeReader::drain_into(ScopeHistory& history) {

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ScopeReader: the consumer half of the scope ring behind a mutex, shared by
 // the plug-in instance (which only hands out references) and the editor's
 // frame update. Only the GUI thread takes the mutex; the audio thread never does.

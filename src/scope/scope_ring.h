@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ScopeRing: a wait-free single-producer, single-consumer queue of ScopeSample.
 //
 // Contract: exactly one producer (the audio thread, through ScopeProducer) and

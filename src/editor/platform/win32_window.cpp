@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The Win32 editor window (see win32_window.h). The window class is named
 // after this module's load address, so two copies of the plug-in in one host
 // never share a window procedure, and is unregistered with its last window.

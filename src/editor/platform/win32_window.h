@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The Win32 editor window: a child window of the host's HWND with a WGL
 // OpenGL 3.2 core context, a 15 ms SetTimer frame timer, and per-window DPI.
 //

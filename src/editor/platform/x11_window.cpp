@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The X11 editor window (see x11_window.h). X errors are trapped around every
 // request that can fail because of the host (a bad or already destroyed parent),
 // since Xlib's default handler would end the host's process.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The X11 editor window: an Xlib child window of the host's window with a GLX
 // OpenGL 3.2 core context. Each window opens its own connection to the X
 // server, so its events never mix with the host's or another window's.

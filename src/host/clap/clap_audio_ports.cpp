@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // clap.audio-ports and clap.audio-ports-config: one stereo input, one stereo
 // output, offered as the single configuration "Stereo".
 #include "host/clap/clap_extensions.h"

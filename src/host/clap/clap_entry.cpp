@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The module's CLAP entry point and its plug-in factory: one plug-in, whose
 // descriptor is built once and kept for the life of the module.
 #include "host/clap/abi/entry.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The extension tables this plug-in offers to CLAP hosts, one per file.
 #pragma once
 

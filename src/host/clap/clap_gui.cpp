@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // clap.gui, clap.timer-support and clap.posix-fd-support: the editor window
 // embedded in the host's window, one frame per host timer tick.
 #include "host/clap/clap_gui.h"

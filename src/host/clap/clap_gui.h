@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ClapGui: the instance's editor as a CLAP host sees it through "clap.gui",
 // with frames driven by the host's timer ("clap.timer-support") and the X
 // connection watched through "clap.posix-fd-support" where windows are X11.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The small fixed-answer extensions: clap.latency, clap.tail, clap.render,
 // clap.remote-controls/2 and clap.track-info/1.
 #include "host/clap/clap_extensions.h"

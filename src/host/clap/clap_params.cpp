@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // clap.params: the three parameters in normalized form (0 … 1), their texts,
 // and the flush that carries changes outside process calls.
 #include "host/clap/clap_extensions.h"

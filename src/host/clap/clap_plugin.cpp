@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The clap_plugin table and the instance's lifecycle: init, activation,
 // processing switches, extension lookup and main-thread callbacks.
 #include "host/clap/clap_plugin.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // ClapPlugin: one plug-in instance as a CLAP host sees it. It owns the core
 // ClipperPlugin and translates every CLAP call into core terms; the ABI tables
 // in the clap_*.cpp files are thin slots that check pointers and call here.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // CLAP processing: the block is cut at the time of every splitting event so
 // each change takes effect at its own sample; the editor's queued edits are
 // applied and reported to the host after every sub-block and at each flush.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // clap.state: the saved state as an 8-byte little-endian length followed by
 // the JSON document. Streams may move fewer bytes than asked, so both
 // directions loop until done; a stream that stops early fails the call.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The module's LV2 entry point: the plug-in's descriptor and its state
 // interface. Each slot checks its pointers and calls Lv2Plugin; nothing throws
 // into the host.

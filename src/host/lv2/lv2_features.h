@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Looking up what an LV2 host passes in its null-terminated feature list.
 // Any thread.
 #pragma once

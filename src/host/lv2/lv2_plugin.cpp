@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Lv2Plugin (see lv2_plugin.h): ports, processing and the saved state.
 //
 // Audio thread (connect_port, run): nothing here allocates, locks, waits or

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Lv2Plugin: one plug-in instance as an LV2 host sees it. It owns the core
 // ClipperPlugin and translates the host's calls into core terms: connected
 // ports, one run per block, the state interface. The ABI tables in

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The LV2 plug-in's ports, in index order: stereo audio in, stereo audio out,
 // then one input control port per parameter in ClipperParams::param_list
 // order, its symbol the parameter's ID. Control ports carry plain values in

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Lv2Ui (see lv2_ui.h). Threading: the host's UI thread.
 #include "host/lv2/lv2_ui.h"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Lv2Ui: the editor as an LV2 host sees it — an X11 UI embedded in the host's
 // ui:parent window, one frame per host idle call (at most one per 15 ms),
 // knob gestures out as write_function plus ui:touch, control port values in

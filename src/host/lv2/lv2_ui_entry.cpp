@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The module's LV2 UI entry point: the editor's descriptor and its idle
 // interface. Each slot checks its pointers and calls Lv2Ui; nothing throws
 // into the host.

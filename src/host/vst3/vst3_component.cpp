@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The component facet: IComponent, IAudioProcessor and
 // IProcessContextRequirements. Each method checks its arguments and answers
 // from the fixed stereo layout or hands over to Vst3Plugin.

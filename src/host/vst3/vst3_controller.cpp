@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The controller facet: IEditController, IUnitInfo and IMidiMapping. Units,
 // programs and MIDI mappings are not offered; parameters go to Vst3Plugin.
 #include "host/vst3/vst3_plugin.h"

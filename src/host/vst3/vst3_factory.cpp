@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The VST3 module exports and the plug-in factory: one class, the combined
 // component, with its information in all three factory versions.
 #include "host/module_init.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 #include "host/vst3/vst3_main_thread.h"
 
 #if defined(_WIN32)

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Vst3MainThreadWaker: brings queued main-thread tasks back to the thread that
 // created the instance. VST3 has no host call for that, so on Windows the
 // instance keeps a hidden message-only window on its creating thread and posts

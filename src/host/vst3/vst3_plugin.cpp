@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The VST3 instance's identity, lifecycle and parameter calls.
 #include "host/vst3/vst3_plugin.h"
 

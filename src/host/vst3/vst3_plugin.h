@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Vst3Plugin: one plug-in instance as a VST3 host sees it — a single object
 // that is the component, the audio processor and the edit controller at once.
 // Two facets carry the standard's interfaces (a component facet and a

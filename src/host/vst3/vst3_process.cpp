@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // VST3 processing: the block's automation points are gathered, sorted by
 // frame (stable, so points at one frame keep the host's order) and applied at
 // their frames by splitting the block.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // VST3 saved state: the JSON document alone, from the stream's position at
 // the start of the call to its end. Main (UI) thread.
 #include "host/saved_state.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Vst3View: the editor as a VST3 host sees it — an IPlugView attached to the
 // host's window, scaled through IPlugViewContentScaleSupport and, on Linux,
 // driven by the host's IRunLoop (a 15 ms timer for frames and the queued

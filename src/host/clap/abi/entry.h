@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The version triple, the entry table a plug-in binary exports as
 // `clap_entry`, and the host-side compatibility check on a version.
 #pragma once

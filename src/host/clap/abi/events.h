@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Events exchanged inside process() and params flush(): the common header,
 // the core event space and its type numbers, the parameter and transport
 // payloads, and the input/output list interfaces. Note and MIDI payloads are

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The plug-in factory: how a host enumerates the plug-ins in a binary and
 // instantiates one. Obtained from clap_plugin_entry::get_factory.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // The host object a plug-in receives at creation: identification strings,
 // extension lookup, and the three asynchronous requests a plug-in can make.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // This folder is our own declaration of the CLAP 1.2.2 ABI, written from the
 // published standard; the asserts pin every offset and size a host relies on.
 //

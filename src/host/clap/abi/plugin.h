@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // What a plug-in instance looks like to the host: its static descriptor and
 // the clap_plugin vtable the host drives through activation and processing.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Arguments of clap_plugin::process: audio buffers, the per-block context,
 // and the status values process() may return.
 #pragma once

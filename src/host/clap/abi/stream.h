@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Byte streams the host lends for state save/load. Either side may move fewer
 // bytes than asked, so callers loop until done or an error is returned.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // VST3 ABI, part 1: scalar types, result codes, interface-ID helpers,
 // record packing, and the root interfaces FUnknown, IPluginBase, IBStream.
 //

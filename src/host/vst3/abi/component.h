@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // VST3 ABI, part 3: the processing component (IComponent) with its bus and
 // routing records and the media-type / bus-direction / bus-type / io-mode
 // constants.

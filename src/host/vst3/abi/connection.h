@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // VST3 ABI, part 8: IConnectionPoint, through which a host links the
 // processor and controller objects of one plug-in. The message payload
 // interfaces are only forward-declared: tarnwick passes no messages, it just

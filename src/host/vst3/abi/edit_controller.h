@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // VST3 ABI, part 7: the controller side. IEditController and the host's
 // IComponentHandler, ParameterInfo with its flags, the restart flags, plus
 // the optional controller extensions IMidiMapping and IUnitInfo with the

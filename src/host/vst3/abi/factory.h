@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // VST3 ABI, part 2: the plug-in factory (IPluginFactory, 2 and 3), the class
 // and factory description records, the class category strings and the
 // signature of the exported GetPluginFactory entry point.

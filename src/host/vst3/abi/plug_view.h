@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // VST3 ABI, part 6: the editor window. IPlugView (plug-in side), IPlugFrame
 // (host side), ViewRect, IPlugViewContentScaleSupport and the platform type
 // strings passed to IPlugView::attached().

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // VST3 ABI, part 4: the transport snapshot a host may attach to each process
 // call (ProcessContext with its Chord and FrameRate records and state flags).
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // VST3 ABI, part 5: audio processing. IAudioProcessor with its setup and
 // per-block records (ProcessSetup, ProcessData, AudioBusBuffers), the
 // parameter-change queues a host hands to process(), IProcessContextRequirements,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // VST3 ABI, part 9: the Linux event loop hooks. Linux has no process-wide
 // GUI loop, so the host exposes IRunLoop (queried on the IPlugFrame) and the
 // plug-in registers IEventHandler / ITimerHandler objects with it.

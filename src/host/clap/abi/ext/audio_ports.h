@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Audio-ports extension: the plug-in lists its input and output ports; the
 // host side lets the plug-in ask for a rescan after its layout changes.
 #pragma once

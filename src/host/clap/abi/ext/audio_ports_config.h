@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Audio-ports-config extension: named port layouts (mono, stereo, ...) the
 // host can offer the user and select while the plug-in is deactivated. Also
 // the config-info extension, which reports a layout's ports in full.

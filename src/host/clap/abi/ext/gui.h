@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // GUI extension: window-system names, the window handle the host passes in,
 // resize hints, and the plug-in and host sides of showing and sizing an
 // editor, either embedded in a host window or floating.

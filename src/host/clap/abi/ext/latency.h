@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Latency extension: the plug-in reports its processing delay in frames so
 // the host can compensate it.
 #pragma once

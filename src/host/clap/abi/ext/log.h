@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Log extension: the host's log sink and the severities it understands.
 #pragma once
 

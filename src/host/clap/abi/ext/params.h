@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Params extension: the plug-in describes its parameters and converts values
 // to and from text; the host side lets the plug-in announce changes to that
 // description and ask for a flush when it has edits to send while idle.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // POSIX fd-support extension: the plug-in registers file descriptors (e.g.
 // its X11 connection) with the host's poll loop and is called back on the
 // main thread when they become ready.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Remote-controls extension: pages of up to eight parameters, grouped in
 // sections, that a host maps onto the knobs of a hardware controller.
 #pragma once

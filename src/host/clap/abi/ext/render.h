@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Render extension: the host tells the plug-in whether it runs under realtime
 // pressure or offline (bounce), where costlier processing is acceptable.
 #pragma once

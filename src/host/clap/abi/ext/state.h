@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // State extension: the plug-in serialises everything needed to restore it
 // (parameter values included) into a host stream, and reads it back.
 #pragma once

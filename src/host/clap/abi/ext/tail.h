@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Tail extension: how many frames of output remain after the input goes
 // silent, used by the host with CLAP_PROCESS_TAIL.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Thread-check extension: lets the plug-in assert which symbolic thread
 // (main or audio) it is on, for debug checks of the threading contract.
 #pragma once

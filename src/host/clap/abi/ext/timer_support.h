@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Timer-support extension: periodic main-thread callbacks driven by the
 // host's event loop (needed on Linux, where there is no shared GUI loop).
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
 // Track-info extension: the plug-in asks the host about the track it sits on
 // (name, colour, channel layout, return/bus/master) to pick sensible defaults.
 #pragma once
