@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
+# The Windows setup program, built from this build's files and run under Wine
+# in a prefix of its own: its pages one by one (a picture of each into
+# PICTURES_DIR), silent installs for all users and for the current user, the
+# uninstall entry's values, the installed DLL through the CLAP and VST3 test
+# hosts, an upgrade, a refused downgrade, the component switch, a stranger's
+# file in the way, and uninstalls that leave the prefix's files and uninstall
+# keys as they were. Needs a display (scripts/with_wine.sh gives one).
+#   check_windows_installer.sh SOURCE_DIR BUILD_DIR VERSION INSTALLER_PAGES_EXE \
+#     INSTALLED_CLAP_HOST_TEST_EXE INSTALLED_VST3_HOST_TEST_EXE PICTURES_DIR
+set -uo pipefail
+source_dir=$(realpath "$1")
+build_dir=$(realpath "$2")
+version=$3
+pages_exe=$4
+clap_host=$5
+vst3_host=$6
+pictures=$(realpath -m "$7")
+
+failures=0
+passed_at=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# "ok" for a step only when it failed nothing.
+pass() {
+  [ $failures -eq $passed_at ] && echo "ok: $*"
+  passed_at=$failures
+}
+
+work=$(mktemp -d)
+export WINEPREFIX=$build_dir/installer-wine
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k > /dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine cmd /c exit > /dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null 2>&1
+
+# Three setup programs from the same files: this version, an older one that
+# also shipped a notice since dropped, and a newer one.
+stage=$work/files
+mkdir -p "$stage"
+cp -r "$build_dir/tarnwick.clap" "$build_dir/tarnwick.vst3" "$build_dir"/tarnwick-*-license.txt "$stage/"
+[ -f "$build_dir/LICENSE" ] && cp "$build_dir/LICENSE" "$stage/"
+cp -r "$stage" "$work/files-old"
+echo "A notice only the older version shipped." > "$work/files-old/tarnwick-retired-license.txt"
+build() { "$source_dir/packaging/windows/build_installer.sh" "$@" 2> "$work/makensis.log" || { cat "$work/makensis.log"; exit 1; }; }
+setup=$(build "$version" "$stage" "$work/current")
+older=$(build 0.0.1 "$work/files-old" "$work/older")
+newer=$(build 99.0.0 "$stage" "$work/newer")
+
+win() { winepath -w "$1" 2> /dev/null; }
+unix() { winepath -u "$1" 2> /dev/null | tr -d '\r'; }
+run() { wine "$(win "$1")" "${@:2}" > /dev/null 2>&1; }
+
+drive_c=$WINEPREFIX/drive_c
+common="$drive_c/Program Files/Common Files"
+local_app_data=$(unix "$(wine cmd /c echo %LOCALAPPDATA% 2> /dev/null | tr -d '\r')")
+user_common="$local_app_data/Programs/Common"
+key='Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+# The prefix's files (Wine's own windows folder aside) and the uninstall keys.
+files() { (cd "$drive_c" && find . -path ./windows -prune -o -print | LC_ALL=C sort); }
+keys() { echo "$1:"; wine reg query "$1\\$key" /s 2>&1 | tr -d '\r'; }
+snapshot() { echo "$(files; keys HKLM; keys HKCU)"; }
+# What a per-user install must leave alone: all but the user's profile, and HKLM.
+outside_profile() { echo "$(files | grep -v '^./users/'; keys HKLM)"; }
+entry() { wine reg query "$1\\$key\\tarnwick" /v "$2" 2> /dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"; }
+entries() { for root in HKLM HKCU; do wine reg query "$root\\$key" 2> /dev/null | tr -d '\r' | grep -c '\\tarnwick$'; done | awk '{ n += $1 } END { print n }'; }
+
+# Runs the entry's QuietUninstallString as Windows does, but from a copy of
+# the uninstaller and with _?= (it runs in place, and Wine returns when it is
+# done). _?= must reach it unquoted, spaces and all: hence cmd.
+uninstall() {
+  local root=$1 quiet exe args
+  quiet=$(entry "$root" QuietUninstallString)
+  [ -n "$quiet" ] || { fail "$root: no QuietUninstallString to uninstall with"; return 1; }
+  exe=${quiet#\"}
+  exe=${exe%%\"*}
+  args=${quiet#\"*\" }
+  cp "$(unix "$exe")" "$work/un.exe"
+  printf '@"%s" %s _?=%s\r\n@exit %%errorlevel%%\r\n' "$(win "$work/un.exe")" "$args" "${exe%\\*}" > "$work/un.bat"
+  wine cmd /c "$(win "$work/un.bat")" > /dev/null 2>&1
+  local status=$?
+  rm -f "$work/un.exe" "$work/un.bat"
+  return $status
+}
+
+# The files a component put in place, compared with what was built.
+same_files() {
+  local where=$1 label=$2
+  cmp -s "$stage/tarnwick.clap" "$where/CLAP/tarnwick.clap" || fail "$label: CLAP/tarnwick.clap is not the built one"
+  for notice in "$stage"/tarnwick-*-license.txt; do
+    cmp -s "$notice" "$where/CLAP/$(basename "$notice")" || fail "$label: CLAP/$(basename "$notice") missing or not the built one"
+  done
+  [ -s "$where/CLAP/tarnwick-license.txt" ] || fail "$label: our licence is not beside tarnwick.clap"
+  (cd "$stage/tarnwick.vst3" && find . -type f) | while read -r f; do
+    cmp -s "$stage/tarnwick.vst3/$f" "$where/VST3/tarnwick.vst3/$f" || echo "$f"
+  done > "$work/vst3-diff"
+  [ -s "$work/vst3-diff" ] && fail "$label: bundle files differ from the built ones: $(cat "$work/vst3-diff")"
+  [ -s "$where/VST3/tarnwick.vst3/Contents/Resources/LICENSE" ] || fail "$label: our licence is not in the bundle's Resources"
+}
+
+before=$(snapshot)
+before_outside=$(outside_profile)
+echo "Prefix ready; setup programs built."
+
+# 1. The pages, as a person clicks through them (for all users: Wine's user
+# is an administrator), a picture of each.
+rm -rf "$pictures"
+mkdir -p "$pictures"
+wine "$(win "$pages_exe")" "$(win "$pictures")" "$(win "$setup")" > "$work/pages.log" 2>&1
+status=$?
+cat "$work/pages.log" | tr -d '\r'
+count=$(find "$pictures" -name '*.png' | wc -l)
+if [ $status -eq 0 ] && [ "$count" -eq 6 ]; then pass "six pages shown and pictured in $pictures"; else fail "pages: exit $status, $count pictures"; fi
+same_files "$common" "installed through the pages"
+uninstall HKLM || fail "uninstall after the pages"
+
+# 2. Silent, for all users: files, entry, the test hosts on the installed DLL.
+run "$setup" /S /AllUsers || fail "silent install for all users: exit $?"
+same_files "$common" "all users"
+prog='C:\Program Files\Vontair\tarnwick'
+for pair in "DisplayName=tarnwick" "DisplayVersion=$version" "Publisher=Vontair" \
+  "DisplayIcon=$prog\\uninstall.exe,0" "InstallLocation=$prog" \
+  "UninstallString=\"$prog\\uninstall.exe\" /AllUsers" "QuietUninstallString=\"$prog\\uninstall.exe\" /AllUsers /S"; do
+  name=${pair%%=*}
+  got=$(entry HKLM "$name")
+  [ "$got" = "${pair#*=}" ] || fail "HKLM entry $name: '$got', not '${pair#*=}'"
+done
+size=$(($(entry HKLM EstimatedSize)))
+clap_kb=$(($(stat -c %s "$stage/tarnwick.clap") / 1024))
+[ "$size" -gt "$clap_kb" ] || fail "EstimatedSize $size KB: less than tarnwick.clap alone ($clap_kb KB)"
+[ -f "$drive_c/Program Files/Vontair/tarnwick/uninstall.exe" ] || fail "no uninstaller in Program Files\\Vontair\\tarnwick"
+[ -z "$(entry HKCU DisplayName)" ] || fail "an all-users install wrote an HKCU entry"
+run "$clap_host" || fail "the CLAP test host on the installed tarnwick.clap"
+run "$vst3_host" || fail "the VST3 test host on the installed tarnwick.vst3"
+pass "silent install for all users, its entry, the test hosts on what it installed"
+
+# 3. A stranger's file or bundle in the way: refused, nothing changed.
+uninstall HKLM || fail "uninstall after the silent install"
+for in_the_way in "CLAP/tarnwick.clap" "VST3/tarnwick.vst3/Contents/x86_64-win/tarnwick.vst3" "VST3/tarnwick.vst3"; do
+  mkdir -p "$(dirname "$common/$in_the_way")"
+  cp "$(unix 'C:\windows\system32\version.dll')" "$common/$in_the_way"
+  held=$(snapshot)
+  if run "$setup" /S /AllUsers; then fail "installed over a stranger's $in_the_way"; fi
+  [ "$held" = "$(snapshot)" ] || fail "a refused install over $in_the_way changed something"
+  cmp -s "$(unix 'C:\windows\system32\version.dll')" "$common/$in_the_way" || fail "the stranger's $in_the_way was touched"
+  rm -rf "$common/CLAP" "$common/VST3"
+done
+pass "a stranger's file in the way: refused, nothing changed"
+
+# 4. Upgrade from an older version: one entry, the new files, the old
+# version's dropped notice gone. Then a downgrade refused, nothing changed.
+run "$older" /S /AllUsers || fail "silent install of 0.0.1: exit $?"
+[ -f "$common/CLAP/tarnwick-retired-license.txt" ] || fail "0.0.1 did not install its own notice"
+run "$setup" /S /AllUsers || fail "silent upgrade to $version: exit $?"
+[ "$(entries)" = 1 ] || fail "after the upgrade: $(entries) uninstall entries"
+[ "$(entry HKLM DisplayVersion)" = "$version" ] || fail "after the upgrade: DisplayVersion $(entry HKLM DisplayVersion)"
+[ -e "$common/CLAP/tarnwick-retired-license.txt" ] && fail "the upgrade left the older version's dropped notice"
+same_files "$common" "upgraded"
+held=$(snapshot)
+if run "$older" /S /AllUsers; then fail "a silent downgrade to 0.0.1 went ahead"; fi
+[ "$held" = "$(snapshot)" ] || fail "a refused downgrade changed something"
+pass "upgrade: one entry and the new files; silent downgrade refused"
+
+# 5. The silent uninstall leaves the prefix as it was.
+uninstall HKLM || fail "silent uninstall: exit $?"
+diff <(echo "$before") <(snapshot) > "$work/left" || fail "the uninstall left or took: $(cat "$work/left")"
+pass "silent uninstall for all users leaves files and uninstall keys as before"
+
+# 6. For the current user: only the user's own folders and HKCU (nothing that
+# needs elevation), then uninstalled to nothing.
+run "$setup" /S /CurrentUser || fail "silent install for the current user: exit $?"
+same_files "$user_common" "current user"
+[ -z "$(entry HKLM DisplayName)" ] || fail "a per-user install wrote an HKLM entry"
+[ "$(entry HKCU InstallLocation)" = "$(win "$local_app_data/Programs/Vontair/tarnwick")" ] ||
+  fail "per-user InstallLocation: $(entry HKCU InstallLocation)"
+diff <(echo "$before_outside") <(outside_profile) > "$work/outside" ||
+  fail "a per-user install wrote outside the user's profile: $(cat "$work/outside")"
+uninstall HKCU || fail "per-user uninstall: exit $?"
+diff <(echo "$before") <(snapshot) > "$work/left" || fail "the per-user uninstall left or took: $(cat "$work/left")"
+pass "silent install for the current user, in the user's folders only; uninstalled to nothing"
+
+# 7. The component switch: one component alone; an unknown one refused.
+run "$setup" /S /CurrentUser /Components=vst3 || fail "/Components=vst3: exit $?"
+[ -e "$user_common/VST3/tarnwick.vst3/Contents/x86_64-win/tarnwick.vst3" ] || fail "/Components=vst3 installed no VST3"
+[ -e "$user_common/CLAP/tarnwick.clap" ] && fail "/Components=vst3 installed the CLAP plug-in"
+[ "$(entry HKCU Components)" = "vst3 " ] || fail "/Components=vst3 recorded '$(entry HKCU Components)'"
+# A file of the user's in the bundle stays, the rest goes.
+echo "mine" > "$user_common/VST3/tarnwick.vst3/Contents/notes.txt"
+uninstall HKCU || fail "uninstall of the VST3 component: exit $?"
+[ -f "$user_common/VST3/tarnwick.vst3/Contents/notes.txt" ] || fail "the uninstall removed a file it did not install"
+[ -e "$user_common/VST3/tarnwick.vst3/Contents/x86_64-win" ] && fail "the uninstall left the bundle's module folder"
+rm -rf "$user_common/VST3"
+rmdir "$user_common" "$local_app_data/Programs" 2> /dev/null
+diff <(echo "$before") <(snapshot) > "$work/left" || fail "after the component uninstall: $(cat "$work/left")"
+held=$(snapshot)
+if run "$setup" /S /AllUsers /Components=clap,au; then fail "/Components=clap,au was accepted"; fi
+[ "$held" = "$(snapshot)" ] || fail "a refused /Components=clap,au changed something"
+pass "the component switch: vst3 alone; an unknown name refused"
+
+[ $failures -eq 0 ] && echo "windows installer: all checks passed" && exit 0
+echo "windows installer: $failures failures"
+exit 1
