@@ -17,6 +17,9 @@ WINE_TEST_DEPS := googletest wine wine64 xvfb xauth libgl1 libgl1-mesa-dri libxc
 LV2_TEST_DEPS := liblilv-dev lilv-utils sordi
 # The Windows archive is a zip.
 DIST_DEPS := zip
+# The Windows setup program: NSIS's makensis, and osslsigncode to sign it when
+# a certificate is given (packaging/windows/sign.sh).
+INSTALLER_DEPS := nsis osslsigncode
 # Linux ARM64, cross-built with Debian's aarch64 compiler, its tests run
 # under qemu-aarch64; the header-only libraries are the host's.
 ARM64_DEPS := cmake make dpkg-dev apt g++-aarch64-linux-gnu qemu-user \
@@ -26,7 +29,7 @@ ARM64_DEPS := cmake make dpkg-dev apt g++-aarch64-linux-gnu qemu-user \
 ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev libebur128-dev libsoxr-dev lv2-dev \
 	libgtest-dev libpng-dev libxtst-dev libxdamage-dev libgl1-mesa-dri liblilv-dev lilv-utils
 TEST_DEPS := $(BUILD_DEPS) ccache libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
-	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS) $(ARM64_DEPS)
+	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS) $(ARM64_DEPS) $(INSTALLER_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
 # Compiles are cached when ccache is there (make test installs it), with paths
 # taken relative to this folder, so another clone of the same sources rebuilds
@@ -36,6 +39,8 @@ export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 endif
+# The one version, as CMakeLists.txt's project() has it.
+VERSION := $(shell sed -n 's/^project.tarnwick VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 WINDOWS_BUILD ?= build/windows-release
 WINDOWS_DIST := dist/windows-x86_64
@@ -48,7 +53,7 @@ LINUX_DIST := dist/linux-x86_64
 DIST_BUILD := build/dist
 
 .PHONY: all install uninstall test deps test-deps windows-deps arm64-deps arm64-sysroot dist-deps third-party release \
-	windows arm64 bench check-format clean dist dist-linux-x86_64 dist-linux-aarch64 dist-windows-x86_64
+	windows arm64 installer-deps windows-installer bench check-format clean dist dist-linux-x86_64 dist-linux-aarch64 dist-windows-x86_64
 
 all: release
 
@@ -63,6 +68,9 @@ windows-deps:
 
 dist-deps:
 	@scripts/install_deps.sh $(DIST_DEPS)
+
+installer-deps:
+	@scripts/install_deps.sh $(INSTALLER_DEPS)
 
 arm64-deps:
 	@scripts/install_deps.sh $(ARM64_DEPS)
@@ -103,6 +111,14 @@ windows: windows-deps third-party
 	cp $(WINDOWS_BUILD)/tarnwick.clap $(WINDOWS_DIST)/
 	@echo "Windows plug-in: $(WINDOWS_DIST)/tarnwick.clap and $(WINDOWS_DIST)/tarnwick.vst3"
 
+# The Windows setup program, from the files in dist/windows-x86_64 (as the zip):
+# dist/tarnwick-VERSION-windows-x86_64-setup.exe, signed when
+# TARNWICK_SIGN_PKCS12 names a code-signing certificate (packaging/windows/sign.sh).
+windows-installer: installer-deps
+	@[ -f $(WINDOWS_DIST)/tarnwick.clap ] || $(MAKE) --no-print-directory windows
+	packaging/windows/build_installer.sh $(VERSION) $(WINDOWS_DIST) dist
+	packaging/windows/sign.sh dist/tarnwick-$(VERSION)-windows-x86_64-setup.exe
+
 # The Linux ARM64 plug-in and renderer, cross-built: dist/linux-aarch64 holds
 # tarnwick.clap, the tarnwick.vst3 and tarnwick.lv2 bundles and tarnwick-render.
 arm64: arm64-sysroot third-party
@@ -141,11 +157,11 @@ uninstall:
 # The release archives, from a clean build, into dist/: one per platform
 # (scripts/make_archive.sh), and SHA256SUMS. Every archive is reproducible:
 # its time stamps come from the last commit.
-dist: deps windows-deps arm64-sysroot dist-deps third-party
+dist: deps windows-deps arm64-sysroot dist-deps installer-deps third-party
 	@git diff --quiet HEAD -- 2>/dev/null || echo "Note: uncommitted changes are built in; the archives match no commit."
 	rm -rf dist $(DIST_BUILD)
 	$(MAKE) --no-print-directory dist-linux-x86_64 dist-linux-aarch64 dist-windows-x86_64
-	cd dist && sha256sum tarnwick-*.tar.gz tarnwick-*.zip > SHA256SUMS
+	cd dist && sha256sum tarnwick-*.tar.gz tarnwick-*.zip tarnwick-*-setup.exe > SHA256SUMS
 	@cat dist/SHA256SUMS
 
 # One platform's archive, built only as far as it needs.
@@ -165,9 +181,10 @@ dist-linux-aarch64: dist-deps
 	$(MAKE) --no-print-directory arm64 ARM64_BUILD=$(DIST_BUILD)/linux-aarch64
 	scripts/make_archive.sh linux-aarch64 $(ARM64_DIST) dist
 
-dist-windows-x86_64: dist-deps
+dist-windows-x86_64: dist-deps installer-deps
 	$(MAKE) --no-print-directory windows WINDOWS_BUILD=$(DIST_BUILD)/windows-x86_64
 	scripts/make_archive.sh windows-x86_64 $(WINDOWS_DIST) dist
+	$(MAKE) --no-print-directory windows-installer
 
 test: test-deps arm64-sysroot third-party
 	@echo "== Build with warnings as errors, run the suite"

@@ -54,6 +54,11 @@ build() { "$source_dir/packaging/windows/build_installer.sh" "$@" 2> "$work/make
 setup=$(build "$version" "$stage" "$work/current")
 older=$(build 0.0.1 "$work/files-old" "$work/older")
 newer=$(build 99.0.0 "$stage" "$work/newer")
+# The same files, copied elsewhere (new file times) and built again later: the same bytes.
+sleep 1
+cp -r "$stage" "$work/another-copy-of-the-files"
+again=$(build "$version" "$work/another-copy-of-the-files" "$work/again")
+if cmp -s "$setup" "$again"; then pass "the setup program is reproducible"; else fail "two builds of the setup program differ"; fi
 
 win() { winepath -w "$1" 2> /dev/null; }
 unix() { winepath -u "$1" 2> /dev/null | tr -d '\r'; }

@@ -398,16 +398,16 @@ Section "Uninstall"
   ${IfNot} ${Errors}
     !insertmacro RemoveVst3 $R2
   ${EndIf}
-  ; Run in place (_?=, by a setup program upgrading) it cannot delete itself:
-  ; the setup program replaces it.
-  ${If} $EXEDIR != $INSTDIR
-    !insertmacro RemoveFile "$INSTDIR\${UNINSTALLER}"
-  ${EndIf}
-
+  ; The uninstaller and its entry stay for another try.
   ${If} $KeptOurs != ""
     MessageBox MB_OK|MB_ICONEXCLAMATION "These files are in use and were not removed:$KeptOurs$\r$\n$\r$\nClose your plug-in host and uninstall again." /SD IDOK
     SetErrorLevel 2
     Return
+  ${EndIf}
+  ; Run in place (_?=, by a setup program upgrading) it cannot delete itself:
+  ; the setup program replaces it.
+  ${If} $EXEDIR != $INSTDIR
+    !insertmacro RemoveFile "$INSTDIR\${UNINSTALLER}"
   ${EndIf}
 
   ; Then the folders the install created, deepest first, each once empty.
