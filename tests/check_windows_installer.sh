@@ -2,14 +2,14 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Vontair
 # The Windows setup program, built from this build's files and run under Wine
-# in a prefix of its own: its pages one by one (a picture of each into
+# in a prefix of its own (removed afterwards): its pages one by one (a picture of each into
 # PICTURES_DIR), silent installs for all users and for the current user, the
 # uninstall entry's values, the installed DLL through the CLAP and VST3 test
 # hosts, an upgrade, a refused downgrade, the component switch, a stranger's
-# file in the way, and uninstalls that leave the prefix's files and uninstall
+# file in the way, an uninstall while a host holds the plug-in, and uninstalls that leave the prefix's files and uninstall
 # keys as they were. Needs a display (scripts/with_wine.sh gives one).
 #   check_windows_installer.sh SOURCE_DIR BUILD_DIR VERSION INSTALLER_PAGES_EXE \
-#     INSTALLED_CLAP_HOST_TEST_EXE INSTALLED_VST3_HOST_TEST_EXE PICTURES_DIR
+#     INSTALLED_CLAP_HOST_TEST_EXE INSTALLED_VST3_HOST_TEST_EXE HOLD_MODULE_EXE PICTURES_DIR
 set -uo pipefail
 source_dir=$(realpath "$1")
 build_dir=$(realpath "$2")
@@ -17,7 +17,8 @@ version=$3
 pages_exe=$4
 clap_host=$5
 vst3_host=$6
-pictures=$(realpath -m "$7")
+hold_module=$7
+pictures=$(realpath -m "$8")
 
 failures=0
 passed_at=0
@@ -31,9 +32,10 @@ pass() {
 work=$(mktemp -d)
 export WINEPREFIX=$build_dir/installer-wine
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix goes with the test (it is some 700 MB); the pictures stay.
 cleanup() {
   wineserver -k > /dev/null 2>&1
-  rm -rf "$work"
+  rm -rf "$work" "$WINEPREFIX"
 }
 trap cleanup EXIT
 rm -rf "$WINEPREFIX"
@@ -210,6 +212,25 @@ held=$(snapshot)
 if run "$setup" /S /AllUsers /Components=clap,au; then fail "/Components=clap,au was accepted"; fi
 [ "$held" = "$(snapshot)" ] || fail "a refused /Components=clap,au changed something"
 pass "the component switch: vst3 alone; an unknown name refused"
+
+# 8. A plug-in a host has loaded cannot go: the uninstall says so, fails,
+# and keeps its entry and uninstaller for another try once the host is closed.
+run "$setup" /S /CurrentUser /Components=clap || fail "/Components=clap: exit $?"
+wine "$(win "$hold_module")" "$(win "$user_common/CLAP/tarnwick.clap")" "$(win "$work/release")" > "$work/hold.log" 2>&1 &
+holder=$!
+for _ in $(seq 200); do grep -q loaded "$work/hold.log" && break; sleep 0.1; done
+grep -q loaded "$work/hold.log" || fail "hold_module did not load the installed tarnwick.clap: $(cat "$work/hold.log")"
+uninstall HKCU
+status=$?
+[ $status -eq 2 ] || fail "uninstall with tarnwick.clap in use: exit $status, not 2"
+[ -f "$user_common/CLAP/tarnwick.clap" ] || fail "tarnwick.clap in use is gone"
+[ -n "$(entry HKCU QuietUninstallString)" ] || fail "an uninstall that could not finish removed its entry"
+[ -f "$local_app_data/Programs/Vontair/tarnwick/uninstall.exe" ] || fail "an uninstall that could not finish removed its uninstaller"
+touch "$work/release"
+wait $holder
+uninstall HKCU || fail "uninstall once the host let go: exit $?"
+diff <(echo "$before") <(snapshot) > "$work/left" || fail "after the second uninstall: $(cat "$work/left")"
+pass "a plug-in in use: the uninstall stops with exit 2, keeps its entry, and finishes once the host lets go"
 
 [ $failures -eq 0 ] && echo "windows installer: all checks passed" && exit 0
 echo "windows installer: $failures failures"
