@@ -61,6 +61,12 @@ sleep 1
 cp -r "$stage" "$work/another-copy-of-the-files"
 again=$(build "$version" "$work/another-copy-of-the-files" "$work/again")
 if cmp -s "$setup" "$again"; then pass "the setup program is reproducible"; else fail "two builds of the setup program differ"; fi
+# Its version resource: each name followed by its value (UTF-16 strings).
+strings -el "$setup" > "$work/strings"
+for pair in "ProductName=tarnwick" "CompanyName=Vontair" "ProductVersion=$version" "FileVersion=$version"; do
+  grep -A1 -x "${pair%%=*}" "$work/strings" | grep -qx "${pair#*=}" || fail "the setup program's version resource has no ${pair%%=*} ${pair#*=}"
+done
+pass "the setup program's version resource names tarnwick, Vontair and $version"
 
 win() { winepath -w "$1" 2> /dev/null; }
 unix() { winepath -u "$1" 2> /dev/null | tr -d '\r'; }
