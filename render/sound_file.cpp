@@ -3,6 +3,7 @@
 
 #include "sound_file.h"
 
+#include "flac_stream.h"
 #include "output_file.h"
 #include "output_format.h"
 #include "render_error.h"
@@ -205,7 +206,12 @@ SoundFileWriter::SoundFileWriter(int fd, const std::string& shown, int format, i
     info.format = format;
     info.samplerate = sample_rate;
     info.channels = channels;
-    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    if (streaming && (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+        flac_stream_ = std::make_unique<FlacStream>(fd, expected_frames);
+        file_ = sf_open_virtual(flac_stream_->io(), SFM_WRITE, &info, flac_stream_.get());
+    } else {
+        file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    }
     if (!file_)
         throw FileError(shown + ": cannot write " + describe_format(format) + " (" + sf_strerror(nullptr) + ")");
     if (const auto bits = integer_pcm_bits(format)) {
