@@ -3,7 +3,7 @@
 
 #include "flac_stream.h"
 
-#include <unistd.h>
+#include "fd_write.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,16 +19,6 @@ namespace {
 constexpr sf_count_t COUNT_FIRST = 21;
 constexpr sf_count_t COUNT_END = 26;
 constexpr std::uint64_t COUNT_LIMIT = std::uint64_t{1} << 36;
-
-bool write_all(int fd, const unsigned char* bytes, std::size_t size) {
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t put = ::write(fd, bytes + done, size - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-[[nodiscard]] bool is_utf8(std::string_view text) noexcept;
 [[nodiscard]] std::string base64(std::string_view bytes);
 
 // The object with "input_base64" and "output_base64" added where its

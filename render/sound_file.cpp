@@ -3,6 +3,7 @@
 
 #include "sound_file.h"
 
+#include "fd_write.h"
 #include "flac_stream.h"
 #include "output_file.h"
 #include "output_format.h"
@@ -20,16 +21,6 @@
 #include <string>
 
 namespace {
-
-bool write_all(int fd, const char* bytes, std::size_t size) {
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t put = ::write(fd, bytes + done, size - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
 
 // An input as a file libsndfile can seek in: a regular file as it is, a
 // pipe, FIFO or device copied to an unnamed temporary file first. libsndfile

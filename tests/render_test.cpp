@@ -1004,38 +1004,51 @@ TEST_F(Render, TagsAreCarriedOverWhereTheContainerHoldsThem) {
     }
 }
 
-// The progress line as a terminal shows it: the program on a pseudo-terminal,
-// slowed down with one-frame blocks, interrupted once the line is drawn.
-TEST_F(Render, ProgressShowsTimesAndSpeedAndItsLineEndsOnCtrlC) {
-    write_fixture(dir / "long.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 600.0);
+// The program on a pseudo-terminal in the test's folder, interrupted once
+// `seen` shows in what it draws: what the terminal showed, and how it ended.
+struct TerminalRun {
+    std::string shown;
+    bool interrupted = false;
+    int status = 0;  // as waitpid gives it
+};
+
+TerminalRun on_a_terminal(const fs::path& dir, const std::vector<std::string>& args, const std::string& seen) {
     std::vector<std::string> words = program_words();
-    words.insert(words.end(), {"--plugin", TARNWICK_MODULE_PATH, "--block", "1", "long.wav", "out.wav"});
+    words.insert(words.end(), {"--plugin", TARNWICK_MODULE_PATH});
+    words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    TerminalRun run;
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
+    if (child < 0) return run;
     if (child == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    std::string shown;
-    bool interrupted = false;
     char buffer[4096];
     for (ssize_t n; (n = read(terminal, buffer, sizeof(buffer))) > 0;) {
-        shown.append(buffer, static_cast<std::size_t>(n));
-        if (!interrupted && shown.find("real time") != std::string::npos) {
+        run.shown.append(buffer, static_cast<std::size_t>(n));
+        if (!run.interrupted && run.shown.find(seen) != std::string::npos) {
             kill(child, SIGINT);
-            interrupted = true;
+            run.interrupted = true;
         }
     }
     close(terminal);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(interrupted) << shown;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    waitpid(child, &run.status, 0);
+    return run;
+}
+
+// The progress line as a terminal shows it: the program on a pseudo-terminal,
+// slowed down with one-frame blocks, interrupted once the line is drawn.
+TEST_F(Render, ProgressShowsTimesAndSpeedAndItsLineEndsOnCtrlC) {
+    write_fixture(dir / "long.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 600.0);
+    const TerminalRun run = on_a_terminal(dir, {"--block", "1", "long.wav", "out.wav"}, "real time");
+    const std::string& shown = run.shown;
+    ASSERT_TRUE(run.interrupted) << shown;
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGINT);
     EXPECT_NE(shown.find("long.wav ["), std::string::npos) << shown;
     for (const char* part : {"% ", " elapsed, ", " left, ", "\u00D7 real time"})
         EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
@@ -1060,6 +1073,15 @@ TEST_F(Render, BatchGoesOnAfterAFailedFile) {
 
 // --- Trust: names, formats, streams, batches --------------------------------
 
+// The container libsndfile finds in a file (SF_FORMAT_WAV, ...), or 0.
+int container_of(const fs::path& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return 0;
+    sf_close(file);
+    return info.format & SF_FORMAT_TYPEMASK;
+}
+
 TEST_F(Render, AnExtensionOfNoContainerIsWrittenOnlyWithFormat) {
     const Audio in = write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
     for (const std::string name : {"o.mp4", "o.xyz"}) {
@@ -1073,18 +1095,11 @@ TEST_F(Render, AnExtensionOfNoContainerIsWrittenOnlyWithFormat) {
         EXPECT_FALSE(fs::exists(dir / name));
     }
     ASSERT_EQ(this->run({"-q", "--format", "flac", "in.wav", "o.xyz"}).status, 0);
-    std::ifstream written(dir / "o.xyz", std::ios::binary);
-    std::string magic(4, '\0');
-    written.read(magic.data(), 4);
-    EXPECT_EQ(magic, "fLaC");
+    EXPECT_EQ(container_of(dir / "o.xyz"), SF_FORMAT_FLAC);
     // The input's own extension names the container the input is in.
     write_audio(dir / "in.au", in, SF_FORMAT_AU | SF_FORMAT_FLOAT);
     ASSERT_EQ(this->run({"-q", "in.au", "out.au"}).status, 0);
-    SF_INFO info{};
-    SNDFILE* au = sf_open((dir / "out.au").c_str(), SFM_READ, &info);
-    ASSERT_NE(au, nullptr);
-    sf_close(au);
-    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_AU);
+    EXPECT_EQ(container_of(dir / "out.au"), SF_FORMAT_AU);
 }
 
 // A name with an escape sequence in it reaches the terminal quoted as ls
@@ -1149,44 +1164,12 @@ TEST_F(Render, FlacIntoAPipeDeclaresItsLengthAndEndsAtItsLastFrame) {
     EXPECT_EQ(said.find("ERROR"), std::string::npos) << said;
 }
 
-// Runs the program on a pseudo-terminal in the test's folder until `seen`
-// shows in what it draws, then interrupts it; what the terminal showed.
-std::string on_a_terminal(const fs::path& dir, const std::vector<std::string>& args, const std::string& seen) {
-    std::vector<std::string> words = program_words();
-    words.insert(words.end(), {"--plugin", TARNWICK_MODULE_PATH});
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    std::string shown;
-    bool interrupted = false;
-    char buffer[4096];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof(buffer))) > 0;) {
-        shown.append(buffer, static_cast<std::size_t>(n));
-        if (!interrupted && shown.find(seen) != std::string::npos) {
-            kill(child, SIGINT);
-            interrupted = true;
-        }
-    }
-    close(terminal);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return shown;
-}
-
 TEST_F(Render, ABatchShowsOneProgressLineOnATerminal) {
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
         write_fixture(dir / name, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 120.0);
     fs::create_directory(dir / "out");
     const std::string shown =
-        on_a_terminal(dir, {"--jobs", "2", "--block", "1", "-o", "out", "a.wav", "b.wav", "c.wav"}, " spent");
+        on_a_terminal(dir, {"--jobs", "2", "--block", "1", "-o", "out", "a.wav", "b.wav", "c.wav"}, " spent").shown;
     EXPECT_TRUE(std::regex_search(shown, std::regex("tarnwick-render: [0-3] of 3 files done, [0-9]+:[0-9]{2} spent")))
         << shown;
     EXPECT_EQ(shown.find(" real time"), std::string::npos) << shown;  // no per-file bars tangled in
