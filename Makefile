@@ -28,7 +28,7 @@ ARM64_DEPS := cmake make dpkg-dev apt g++-aarch64-linux-gnu qemu-user \
 # what they depend on): scripts/arm64_sysroot.sh.
 ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev libebur128-dev libsoxr-dev lv2-dev \
 	libgtest-dev libpng-dev libxtst-dev libxdamage-dev libgl1-mesa-dri liblilv-dev lilv-utils
-TEST_DEPS := $(BUILD_DEPS) ccache libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
+TEST_DEPS := $(BUILD_DEPS) ccache flac libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
 	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS) $(ARM64_DEPS) $(INSTALLER_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
 # Compiles are cached when ccache is there (make test installs it), with paths
@@ -197,13 +197,13 @@ test: test-deps arm64-sysroot third-party
 	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_WERROR=ON -DTARNWICK_SANITIZE=address,undefined
 	cmake --build build/asan -j$(JOBS) -- --no-print-directory
 	cd build/asan && ctest --output-on-failure -j$(JOBS)
-	@echo "== ThreadSanitizer, concurrent tests"
+	@echo "== ThreadSanitizer, concurrent tests (the plug-in's threads, the renderer's parallel batches)"
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON -DTARNWICK_SANITIZE=thread
-	cmake --build build/tsan -j$(JOBS) --target concurrency_test -- --no-print-directory
+	cmake --build build/tsan -j$(JOBS) --target concurrency_test render_test -- --no-print-directory
 	cd build/tsan && ctest --output-on-failure -j$(JOBS) -L concurrent
-	@echo "== Fuzz the state reader and the text parsers briefly (libFuzzer)"
+	@echo "== Fuzz the state reader, the text parsers and the automation file briefly (libFuzzer)"
 	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
-	cmake --build build/fuzz -j$(JOBS) --target state_fuzz text_fuzz vst3_state_fuzz -- --no-print-directory
+	cmake --build build/fuzz -j$(JOBS) --target state_fuzz text_fuzz vst3_state_fuzz automation_fuzz -- --no-print-directory
 	cd build/fuzz && ctest --output-on-failure -j$(JOBS) -L fuzz
 	@echo "== Windows DLL (MinGW-w64), its suite under Wine"
 	cmake -S . -B build/windows-test $(CMAKE_GEN) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON \

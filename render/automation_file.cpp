@@ -37,11 +37,16 @@ std::optional<double> read_seconds(std::string_view text) {
 std::vector<AutomationPoint> read_automation_file(const std::filesystem::path& path, const PluginInstance& plugin) {
     std::ifstream file(path);
     if (!file) throw UsageError(path.string() + ": cannot open: " + std::strerror(errno));
+    return parse_automation(file, path.string(), plugin);
+}
+
+std::vector<AutomationPoint> parse_automation(std::istream& file, const std::string& file_name,
+                                              const PluginInstance& plugin) {
     std::vector<AutomationPoint> points;
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
         const auto fail = [&](const std::string& cause) {
-            return UsageError(path.string() + ":" + std::to_string(number) + ": " + cause);
+            return UsageError(file_name + ":" + std::to_string(number) + ": " + cause);
         };
         const std::string_view text = trimmed(line);
         if (text.empty() || text.front() == '#') continue;
@@ -65,7 +70,7 @@ std::vector<AutomationPoint> read_automation_file(const std::filesystem::path& p
         if (!parsed.value) throw fail(parsed.error);
         points.push_back({*seconds, {param->id, *parsed.value}});
     }
-    if (file.bad()) throw UsageError(path.string() + ": read error");
+    if (file.bad()) throw UsageError(file_name + ": read error");
     std::stable_sort(points.begin(), points.end(),
                      [](const AutomationPoint& a, const AutomationPoint& b) { return a.seconds < b.seconds; });
     return points;

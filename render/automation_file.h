@@ -12,6 +12,8 @@
 #include "plugin_instance.h"
 
 #include <filesystem>
+#include <istream>
+#include <string>
 #include <vector>
 
 struct AutomationPoint {
@@ -23,3 +25,6 @@ struct AutomationPoint {
 // UsageError naming the file and line.
 [[nodiscard]] std::vector<AutomationPoint> read_automation_file(const std::filesystem::path& path,
                                                                 const PluginInstance& plugin);
+// The same from a stream of the file's text, named `file_name` in messages.
+[[nodiscard]] std::vector<AutomationPoint> parse_automation(std::istream& file, const std::string& file_name,
+                                                            const PluginInstance& plugin);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -37,11 +38,12 @@ private:
 }  // namespace
 
 void run_batch(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& task,
-               const std::function<void(std::size_t)>& deliver) {
+               const std::function<void(std::size_t)>& deliver, const std::function<void(std::size_t)>& progress) {
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable finished_one;
     std::vector<char> finished(count, 0);
+    std::size_t finished_count = 0;
 
     const auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < count;) {
@@ -49,6 +51,7 @@ void run_batch(std::size_t count, unsigned workers, const std::function<void(std
             {
                 const std::lock_guard lock(mutex);
                 finished[i] = 1;
+                ++finished_count;
             }
             finished_one.notify_one();
         }
@@ -62,7 +65,17 @@ void run_batch(std::size_t count, unsigned workers, const std::function<void(std
     for (std::size_t i = 0; i < count; ++i) {
         {
             std::unique_lock lock(mutex);
-            finished_one.wait(lock, [&] { return finished[i] != 0; });
+            while (finished[i] == 0) {
+                if (!progress) {
+                    finished_one.wait(lock);
+                    continue;
+                }
+                finished_one.wait_for(lock, std::chrono::milliseconds(250));
+                const std::size_t done = finished_count;
+                lock.unlock();
+                progress(done);
+                lock.lock();
+            }
         }
         deliver(i);
     }

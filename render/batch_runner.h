@@ -14,9 +14,11 @@
 // Runs task(i) for i < count on min(workers, count) threads; calls
 // deliver(i) on the calling thread for i = 0, 1, ... as soon as task(i) and
 // all before it have finished. A task must not throw (it records its own
-// failure for deliver to report).
+// failure for deliver to report). While it waits, the calling thread calls
+// progress(finished tasks), if given, whenever a task finishes and at least
+// every quarter of a second.
 void run_batch(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& task,
-               const std::function<void(std::size_t)>& deliver);
+               const std::function<void(std::size_t)>& deliver, const std::function<void(std::size_t)>& progress = {});
 
 // The number of CPUs this process may use, the default for --jobs.
 [[nodiscard]] unsigned cpu_count() noexcept;

@@ -26,6 +26,40 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads t
 
 Slot slots[CAPACITY];
 std::atomic<int> ending{0};
+std::atomic<std::size_t> batch_total{0};
+std::atomic<std::size_t> kept{0};
+
+static_assert(std::atomic<std::size_t>::is_always_lock_free, "the signal handler reads the counts");
+
+// Appends `value` in decimal; async-signal-safe, unlike the formatting functions.
+char* put_number(char* out, std::size_t value) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+char* put_text(char* out, const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+void say_what_was_kept() {
+    const std::size_t total = batch_total.load();
+    if (total == 0) return;
+    char line[160];
+    char* out = put_text(line, "tarnwick-render: interrupted: ");
+    out = put_number(out, kept.load());
+    out = put_text(out, " of ");
+    out = put_number(out, total);
+    out = put_text(out, " files finished and kept, the unfinished ones removed\n");
+    (void)!write(STDERR_FILENO, line, static_cast<std::size_t>(out - line));
+}
 
 void remove_all(int signal) {
     ending.store(1);
@@ -37,6 +71,7 @@ void remove_all(int signal) {
         if (slot.state.load() == ARMED) unlink(slot.path);
     }
     ProgressBar::end_line_on_signal();
+    say_what_was_kept();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -76,5 +111,9 @@ void arm(int slot, const char* path) noexcept {
 void release(int slot) noexcept {
     if (slot >= 0) slots[static_cast<std::size_t>(slot)].state.store(FREE);
 }
+
+void announce_batch(std::size_t total) noexcept { batch_total.store(total); }
+
+void file_kept() noexcept { kept.fetch_add(1); }
 
 }  // namespace interrupted_files

@@ -27,4 +27,10 @@ void arm(int slot, const char* path) noexcept;
 // Frees the slot: the file is renamed or removed.
 void release(int slot) noexcept;
 
+// A batch of `total` files is being written: a signal then also says, in one
+// line on standard error, how many were finished and kept.
+void announce_batch(std::size_t total) noexcept;
+// One more file of the batch is complete under its name.
+void file_kept() noexcept;
+
 }  // namespace interrupted_files

@@ -5,11 +5,14 @@
 // driving it as a CLAP host does. Exit status: 0 when every file rendered,
 // 1 when any file failed (the others still render), 2 for a usage error
 // (nothing rendered).
+#include "analysis.h"
 #include "batch_runner.h"
 #include "clap_module.h"
 #include "encoder_quality.h"
+#include "interrupted_files.h"
 #include "output_file.h"
 #include "param_text.h"
+#include "progress_bar.h"
 #include "render_error.h"
 #include "render_file.h"
 #include "render_options.h"
@@ -64,6 +67,17 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
                                            *line.quality);
         } catch (const FileError& e) {
             throw UsageError(std::string("--format ") + line.format.container + ": " + e.what());
+        }
+    }
+    // An OUTPUT named for a container without an encoder setting: known before any input is read.
+    for (const RenderJob& job : line.jobs) {
+        const std::string named = container_named_by(job.output);
+        if (!line.quality || !line.format.container.empty() || named.empty()) continue;
+        try {
+            (void)encoder_quality_commands(choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, {named, {}}),
+                                           *line.quality);
+        } catch (const FileError& e) {
+            throw UsageError(shown_path(job.output, false) + ": " + e.what());
         }
     }
     for (const RenderJob& job : line.jobs) {
@@ -135,10 +149,23 @@ int main(int argc, char** argv) {
     std::vector<std::optional<FileReport>> reports(line.jobs.size());
     std::vector<std::string> errors(line.jobs.size());
     std::size_t failures = 0;
+    std::vector<char> skipped(line.jobs.size(), 0);  // --no-clobber
+    std::size_t skips = 0;
+    BatchProgress batch_progress(!line.quiet && std::min<std::size_t>(line.workers, line.jobs.size()) > 1,
+                                 line.jobs.size());
+    if (!line.analyze && line.jobs.size() > 1) interrupted_files::announce_batch(line.jobs.size());
     run_batch(
         line.jobs.size(), line.workers,
         [&](std::size_t i) {
             try {
+                if (line.no_clobber && is_existing_file(line.jobs[i].output)) {
+                    skipped[i] = 1;
+                    return;
+                }
+                if (line.analyze) {
+                    reports[i] = analyze_file(*module, settings, line.jobs[i].input);
+                    return;
+                }
                 reports[i] = render_file(*module, settings, line.jobs[i].input, line.jobs[i].output);
             } catch (const std::exception& e) {
                 errors[i] = e.what();
@@ -146,6 +173,27 @@ int main(int argc, char** argv) {
         },
         [&](std::size_t i) {
             const RenderJob& job = line.jobs[i];
+            batch_progress.clear();
+            if (skipped[i]) {
+                ++skips;
+                const std::string note = "exists; not replaced (--no-clobber)";
+                std::cerr << PROGRAM << ": " << shown_path(job.output, false) << ": " << note << '\n';
+                if (line.json)
+                    report_stream << json_line({{"input", job.input.string()},
+                                                {"output", job.output.string()},
+                                                {"skipped", note}})
+                                  << std::endl;
+                return;
+            }
+            if (reports[i] && line.analyze) {
+                for (const std::string& warning : reports[i]->warnings)
+                    std::cerr << PROGRAM << ": " << shown_path(job.input, true) << ": " << warning << '\n';
+                if (line.json)
+                    report_stream << json_line(analysis_json(*reports[i])) << std::endl;
+                else if (!line.quiet)
+                    report_stream << analysis_text(*reports[i]) << std::flush;
+                return;
+            }
             if (reports[i]) {
                 for (const std::string& warning : reports[i]->warnings)
                     std::cerr << PROGRAM << ": " << shown_path(job.input, true) << ": " << warning << '\n';
@@ -158,11 +206,17 @@ int main(int argc, char** argv) {
             }
             ++failures;
             std::cerr << PROGRAM << ": " << errors[i] << '\n';
-            if (line.json) report_stream << json_line(failure_json(job.input, job.output, errors[i])) << std::endl;
-        });
+            auto failure = failure_json(job.input, job.output, errors[i]);
+            if (line.analyze) failure["output"] = nullptr;
+            if (line.json) report_stream << json_line(failure) << std::endl;
+        },
+        [&](std::size_t finished) { batch_progress.update(finished); });
+    batch_progress.clear();
     const std::size_t total = line.jobs.size();
     if (total > 1 && (failures > 0 || !line.quiet))
-        std::cerr << PROGRAM << ": " << total - failures << " of " << total << " files rendered"
-                  << (failures > 0 ? ", " + std::to_string(failures) + " failed" : std::string()) << '\n';
+        std::cerr << PROGRAM << ": " << total - failures - skips << " of " << total
+                  << (line.analyze ? " files analyzed" : " files rendered")
+                  << (failures > 0 ? ", " + std::to_string(failures) + " failed" : std::string())
+                  << (skips > 0 ? ", " + std::to_string(skips) + " skipped" : std::string()) << '\n';
     return failures > 0 ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 
 #include "interrupted_files.h"
 #include "render_error.h"
+#include "terminal_text.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -46,7 +47,12 @@ bool is_standard_output(const std::filesystem::path& path) {
 
 std::string shown_path(const std::filesystem::path& path, bool input) {
     if (is_standard_stream(path)) return input ? "standard input" : "standard output";
-    return path.string();
+    return terminal_text(path.string());
+}
+
+bool is_existing_file(const std::filesystem::path& path) {
+    struct stat status {};
+    return !is_stream_target(path) && lstat(path.c_str(), &status) == 0;
 }
 
 OutputFile::OutputFile(const std::filesystem::path& target) : shown_(shown_path(target, false)), target_(target) {
@@ -68,6 +74,9 @@ OutputFile::OutputFile(const std::filesystem::path& target) : shown_(shown_path(
     }
     if (std::filesystem::is_directory(target_, error))
         throw FileError(shown_ + ": is a folder; name an output file or use --output-dir");
+    // The rename would replace it all the same; the file's mode says it is not to be.
+    if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        throw FileError(shown_ + ": is write-protected; not replaced");
     const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
     // Appended, not `"." + name`: GCC 12 at -O3 warns (-Wrestrict) on that operator.
     std::string hidden = ".";
@@ -131,6 +140,7 @@ void OutputFile::commit() {
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
         throw FileError(shown_ + ": " + cause("cannot replace it"));
     interrupted_files::release(slot_);
+    interrupted_files::file_kept();
     temporary_.clear();
 }
 

@@ -23,13 +23,18 @@
 [[nodiscard]] bool is_standard_output(const std::filesystem::path& path);
 // "-", or an existing character device, FIFO or socket (through links).
 [[nodiscard]] bool is_stream_target(const std::filesystem::path& path);
-// "standard input"/"standard output" for "-", else the path: for messages.
+// "standard input"/"standard output" for "-", else the path: for messages
+// (control characters quoted, as terminal_text() does).
 [[nodiscard]] std::string shown_path(const std::filesystem::path& path, bool input);
+// Something other than a stream is there, a link that leads nowhere included
+// (--no-clobber leaves it alone).
+[[nodiscard]] bool is_existing_file(const std::filesystem::path& path);
 
 class OutputFile {
 public:
     // Creates the temporary file or opens the stream; throws FileError naming
-    // the target.
+    // the target, also when the target is a file its user may not write
+    // ("is write-protected", as cp and sox refuse it).
     explicit OutputFile(const std::filesystem::path& target);
     // Removes the temporary file unless committed.
     ~OutputFile();

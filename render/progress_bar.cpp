@@ -3,6 +3,8 @@
 
 #include "progress_bar.h"
 
+#include "terminal_text.h"
+
 #include <unistd.h>
 
 #include <csignal>
@@ -26,7 +28,7 @@ std::string clock_text(double seconds) {
 }  // namespace
 
 ProgressBar::ProgressBar(bool enabled, std::string label, int sample_rate)
-    : enabled_(enabled && isatty(STDERR_FILENO) == 1), label_(std::move(label)), sample_rate_(sample_rate) {}
+    : enabled_(enabled && isatty(STDERR_FILENO) == 1), label_(terminal_text(label)), sample_rate_(sample_rate) {}
 
 ProgressBar::~ProgressBar() {
     if (!drawn_) return;
@@ -56,5 +58,32 @@ void ProgressBar::update(std::uint64_t done, std::uint64_t total) {
     std::fprintf(stderr, "\r\033[K%s [%s] %3d%%  %s elapsed, %s left, %.1f\u00D7 real time", label_.c_str(),
                  bar.c_str(), static_cast<int>(fraction * 100.0), clock_text(elapsed).c_str(), clock_text(left).c_str(),
                  speed);
+    std::fflush(stderr);
+}
+
+BatchProgress::BatchProgress(bool enabled, std::size_t total)
+    : enabled_(enabled && total > 1 && isatty(STDERR_FILENO) == 1), total_(total) {}
+
+BatchProgress::~BatchProgress() { clear(); }
+
+void BatchProgress::clear() {
+    if (!drawn_) return;
+    drawn_ = false;
+    line_open = 0;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+}
+
+void BatchProgress::update(std::size_t done) {
+    if (!enabled_) return;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+    if (elapsed < std::chrono::duration<double>(DELAY).count()) return;
+    std::string text = "tarnwick-render: " + std::to_string(done) + " of " + std::to_string(total_) + " files done, " +
+                       clock_text(elapsed) + " spent";
+    if (done > 0 && done < total_)
+        text += ", " + clock_text(elapsed * static_cast<double>(total_ - done) / static_cast<double>(done)) + " left";
+    line_open = 1;
+    drawn_ = true;
+    std::fprintf(stderr, "\r\033[K%s", text.c_str());
     std::fflush(stderr);
 }

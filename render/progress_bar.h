@@ -35,3 +35,26 @@ private:
     Clock::time_point start_ = Clock::now();
     Clock::time_point last_draw_{};
 };
+
+// BatchProgress: the one line for a batch rendered by several workers at
+// once, where per-file bars would tangle: files done of all, the time spent
+// and, once a file is done, the time left at that pace. Drawn on standard
+// error under the same rules as ProgressBar (a terminal, after a second).
+class BatchProgress {
+public:
+    BatchProgress(bool enabled, std::size_t total);
+    ~BatchProgress();
+    BatchProgress(const BatchProgress&) = delete;
+    BatchProgress& operator=(const BatchProgress&) = delete;
+
+    void update(std::size_t done);
+    // Takes the line away so that other lines can be printed; update() draws it again.
+    void clear();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool enabled_;
+    bool drawn_ = false;
+    std::size_t total_;
+    Clock::time_point start_ = Clock::now();
+};

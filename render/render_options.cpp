@@ -6,12 +6,15 @@
 #include "batch_runner.h"
 #include "encoder_quality.h"
 #include "interrupted_files.h"
+#include "output_file.h"
+#include "terminal_text.h"
 
 #include <CLI/CLI.hpp>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <set>
 
@@ -26,7 +29,8 @@ class UsageFormatter : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App*, std::string) const override {
         return std::string("Usage: ") + PROGRAM + " [options] INPUT OUTPUT\n       " + PROGRAM +
-               " [options] --output-dir DIR INPUT...\n" + "INPUT or OUTPUT - is standard input or output.\n";
+               " [options] --output-dir DIR INPUT...\n       " + PROGRAM + " [options] --analyze INPUT...\n" +
+               "INPUT or OUTPUT - is standard input or output.\n";
     }
     std::string make_positionals(const CLI::App*) const override { return {}; }
     std::string make_option_opts(const CLI::Option* option) const override {
@@ -41,6 +45,29 @@ std::string one_line(const CLI::App*, const CLI::Error& e) {
 int usage_error(const std::string& message) {
     std::cerr << PROGRAM << ": " << message << " (see --help)\n";
     return 2;
+}
+
+std::string exit_status_text() {
+    return "Exit status: 0 when every file rendered (or was skipped), 1 when any failed, 2 for a usage error\n"
+           "(nothing is rendered then). A failed file does not stop the others.\n"
+           "Standard error: one line per error or warning (\"tarnwick-render: FILE: what happened\"), the\n"
+           "progress line on a terminal, \"N of M files rendered\" after a batch and a line when Ctrl-C ends\n"
+           "one; the reports too when the audio goes to standard output.";
+}
+
+// The extension is the input's own: the container it is in is written.
+bool same_extension(const std::filesystem::path& input, const std::filesystem::path& output) {
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    return lower(input.extension().string()) == lower(output.extension().string());
+}
+
+std::string container_list() {
+    std::string list;
+    for (const std::string& name : container_names()) list += (list.empty() ? "" : ", ") + name;
+    return list;
 }
 
 }  // namespace
@@ -96,6 +123,11 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     app.add_flag("-q,--quiet", line.quiet, "print no report and no progress (errors still)");
     app.add_option("--plugin", line.plugin, "the tarnwick.clap to use (default: CLAP_PATH, ~/.clap, /usr/lib/clap)")
         ->type_name("PATH");
+    app.add_flag("--analyze", line.analyze,
+                 "measure each INPUT (peak, loudness with --loudness, the share of samples the settings would take "
+                 "to the threshold) and write nothing");
+    app.add_flag("-n,--no-clobber", line.no_clobber, "skip an OUTPUT that exists, with a note (as cp -n)");
+    app.footer(exit_status_text());
 
     // As in most command-line tools, an option given again overrides the
     // earlier one (an alias or a script's defaults can then be overridden).
@@ -112,6 +144,19 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     if (app.count("--gain") > 0) line.values.emplace_back("Gain", gain);
     if (app.count("--clip") > 0) line.values.emplace_back("Clip Amount", clip);
     if (app.count("--softness") > 0) line.values.emplace_back("Softness", softness);
+
+    if (line.analyze) {
+        for (const char* option : {"--output-dir", "--format", "--bits", "--quality", "--no-clobber"})
+            if (app.count(option) > 0)
+                return usage_error(std::string("--analyze writes nothing: ") + option + " does not go with it");
+        if (files.empty()) return usage_error("expected one or more inputs after --analyze");
+        for (const auto& input : files) {
+            if (input == "-" && isatty(STDIN_FILENO) == 1)
+                return usage_error("standard input is a terminal; pipe audio into it (INPUT -)");
+            line.jobs.push_back({input, {}});
+        }
+        return line;
+    }
 
     if (output_dir && std::count(files.begin(), files.end(), "-") > 0)
         return usage_error("standard input (-) has no name to write under --output-dir");
@@ -136,6 +181,11 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
         if (!line.format.container.empty() && !named.empty() && named != line.format.container)
             return usage_error(files[1].string() + ": its extension names " + named + ", not --format " +
                                line.format.container);
+        if (line.format.container.empty() && named.empty() && files[1].has_extension() &&
+            !same_extension(files[0], files[1]) && !is_stream_target(files[1]))
+            return usage_error(terminal_text(files[1].string()) +
+                               ": its extension names no container that can be written (" + container_list() +
+                               "); name one with --format");
         line.jobs.push_back({files[0], files[1]});
     }
     for (const RenderJob& job : line.jobs) {

@@ -5,6 +5,7 @@
 // --help:
 //   tarnwick-render [options] INPUT OUTPUT
 //   tarnwick-render [options] --output-dir DIR INPUT...
+//   tarnwick-render [options] --analyze INPUT...
 #pragma once
 
 #include "output_format.h"
@@ -37,7 +38,9 @@ struct CommandLine {
     bool loudness = false;
     bool json = false;
     bool quiet = false;
-    bool version = false;  // --version: nothing else is done
+    bool version = false;     // --version: nothing else is done
+    bool analyze = false;     // measure the inputs, write nothing; jobs have no output
+    bool no_clobber = false;  // an existing output is skipped
 };
 
 // The parsed command line, or the exit status when there is nothing to run:

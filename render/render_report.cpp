@@ -3,6 +3,9 @@
 
 #include "render_report.h"
 
+#include "json_names.h"
+#include "terminal_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -79,7 +82,7 @@ std::string report_text(const FileReport& r) {
     std::string settings;
     for (const auto& s : r.settings) settings += (settings.empty() ? "" : ", ") + s.name + " " + s.text;
     const char* layout = r.channels == 1 ? "mono" : "stereo";
-    std::string text = r.input.string() + " -> " + r.output.string() + "\n";
+    std::string text = terminal_text(r.input.string()) + " -> " + terminal_text(r.output.string()) + "\n";
     text += "  " + std::to_string(r.sample_rate) + " Hz " + layout + ", " +
             fixed(static_cast<double>(r.frames) / r.sample_rate, 3) + " s, " + r.input_format + " -> " +
             r.output_format + "\n";
@@ -136,10 +139,14 @@ nlohmann::ordered_json report_json(const FileReport& r) {
 }
 
 std::string json_line(const nlohmann::ordered_json& object) {
-    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return with_exact_names(object).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 nlohmann::ordered_json failure_json(const std::filesystem::path& input, const std::filesystem::path& output,
                                     const std::string& error) {
     return {{"input", input.string()}, {"output", output.string()}, {"error", error}};
 }
+
+std::string decimal_text(double value, int decimals) { return fixed(value, decimals); }
+
+std::string loudness_line(const char* which, const Loudness& loudness) { return loudness_text(which, loudness); }

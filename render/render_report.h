@@ -59,8 +59,14 @@ struct FileReport {
                                                   const std::filesystem::path& output, const std::string& error);
 
 // One object as one line of text. Bytes of file names that are not UTF-8
-// become U+FFFD: JSON holds only Unicode text.
+// become U+FFFD: JSON holds only Unicode text; such a name is then also given
+// exactly, in Base64 (json_names.h).
 [[nodiscard]] std::string json_line(const nlohmann::ordered_json& object);
 
 // 20·log10 of a linear peak; -infinity for silence.
 [[nodiscard]] double to_dbfs(double peak) noexcept;
+
+// A figure as the text report writes it ("-3.06", "-inf").
+[[nodiscard]] std::string decimal_text(double value, int decimals);
+// The text report's loudness line for "in" or "out".
+[[nodiscard]] std::string loudness_line(const char* which, const Loudness& loudness);

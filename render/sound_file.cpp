@@ -3,6 +3,8 @@
 
 #include "sound_file.h"
 
+#include "fd_write.h"
+#include "flac_stream.h"
 #include "output_file.h"
 #include "output_format.h"
 #include "render_error.h"
@@ -19,16 +21,6 @@
 #include <string>
 
 namespace {
-
-bool write_all(int fd, const char* bytes, std::size_t size) {
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t put = ::write(fd, bytes + done, size - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
 
 // An input as a file libsndfile can seek in: a regular file as it is, a
 // pipe, FIFO or device copied to an unnamed temporary file first. libsndfile
@@ -205,7 +197,12 @@ SoundFileWriter::SoundFileWriter(int fd, const std::string& shown, int format, i
     info.format = format;
     info.samplerate = sample_rate;
     info.channels = channels;
-    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    if (streaming && (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+        flac_stream_ = std::make_unique<FlacStream>(fd, expected_frames);
+        file_ = sf_open_virtual(flac_stream_->io(), SFM_WRITE, &info, flac_stream_.get());
+    } else {
+        file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    }
     if (!file_)
         throw FileError(shown + ": cannot write " + describe_format(format) + " (" + sf_strerror(nullptr) + ")");
     if (const auto bits = integer_pcm_bits(format)) {

@@ -7,12 +7,14 @@
 #pragma once
 
 #include "encoder_quality.h"
+#include "flac_stream.h"
 #include "pcm_quantizer.h"
 
 #include <sndfile.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,8 +53,8 @@ class SoundFileWriter {
 public:
     // Writes to an open descriptor (left open); `shown` names it in messages.
     // A stream is written in order without seeking (the format must be one
-    // can_stream() accepts); a WAV stream's header gives `expected_frames`
-    // when known (non-zero), else open sizes.
+    // can_stream() accepts); a WAV stream's header, and a FLAC stream's,
+    // gives `expected_frames` when known (non-zero), else open sizes.
     SoundFileWriter(int fd, const std::string& shown, int format, int sample_rate, int channels, bool streaming,
                     std::uint64_t expected_frames = 0);
     ~SoundFileWriter();
@@ -80,4 +82,5 @@ private:
     std::vector<char> stream_bytes_;
     std::optional<PcmQuantizer> quantizer_;
     std::vector<int> integers_;
+    std::unique_ptr<FlacStream> flac_stream_;  // a FLAC stream, written through libsndfile's virtual I/O
 };

@@ -399,11 +399,19 @@ const std::vector<RefusalCase> REFUSAL_CASES = {
      "--format wav: --quality: WAV has no encoder quality to set"},
     {"quality_for_an_output_without_one",
      {"--quality", "5", "in.wav", "out.aiff"},
-     1,
+     2,
      "out.aiff: --quality: AIFF has no encoder quality to set"},
+    {"quality_for_a_wav_output",
+     {"--quality", "5", "in.wav", "out.wav"},
+     2,
+     "out.wav: --quality: WAV has no encoder quality to set"},
+    {"analyze_with_an_output_folder",
+     {"--analyze", "-o", "nowhere", "in.wav"},
+     2,
+     "--analyze writes nothing: --output-dir does not go with it"},
     {"quality_off_the_encoder_scale",
      {"--quality", "9", "in.wav", "out.flac"},
-     1,
+     2,
      "FLAC compression level runs from 0 to 8"},
 };
 
@@ -996,38 +1004,51 @@ TEST_F(Render, TagsAreCarriedOverWhereTheContainerHoldsThem) {
     }
 }
 
-// The progress line as a terminal shows it: the program on a pseudo-terminal,
-// slowed down with one-frame blocks, interrupted once the line is drawn.
-TEST_F(Render, ProgressShowsTimesAndSpeedAndItsLineEndsOnCtrlC) {
-    write_fixture(dir / "long.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 600.0);
+// The program on a pseudo-terminal in the test's folder, interrupted once
+// `seen` shows in what it draws: what the terminal showed, and how it ended.
+struct TerminalRun {
+    std::string shown;
+    bool interrupted = false;
+    int status = 0;  // as waitpid gives it
+};
+
+TerminalRun on_a_terminal(const fs::path& dir, const std::vector<std::string>& args, const std::string& seen) {
     std::vector<std::string> words = program_words();
-    words.insert(words.end(), {"--plugin", TARNWICK_MODULE_PATH, "--block", "1", "long.wav", "out.wav"});
+    words.insert(words.end(), {"--plugin", TARNWICK_MODULE_PATH});
+    words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    TerminalRun run;
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
+    if (child < 0) return run;
     if (child == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    std::string shown;
-    bool interrupted = false;
     char buffer[4096];
     for (ssize_t n; (n = read(terminal, buffer, sizeof(buffer))) > 0;) {
-        shown.append(buffer, static_cast<std::size_t>(n));
-        if (!interrupted && shown.find("real time") != std::string::npos) {
+        run.shown.append(buffer, static_cast<std::size_t>(n));
+        if (!run.interrupted && run.shown.find(seen) != std::string::npos) {
             kill(child, SIGINT);
-            interrupted = true;
+            run.interrupted = true;
         }
     }
     close(terminal);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(interrupted) << shown;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    waitpid(child, &run.status, 0);
+    return run;
+}
+
+// The progress line as a terminal shows it: the program on a pseudo-terminal,
+// slowed down with one-frame blocks, interrupted once the line is drawn.
+TEST_F(Render, ProgressShowsTimesAndSpeedAndItsLineEndsOnCtrlC) {
+    write_fixture(dir / "long.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 600.0);
+    const TerminalRun run = on_a_terminal(dir, {"--block", "1", "long.wav", "out.wav"}, "real time");
+    const std::string& shown = run.shown;
+    ASSERT_TRUE(run.interrupted) << shown;
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGINT);
     EXPECT_NE(shown.find("long.wav ["), std::string::npos) << shown;
     for (const char* part : {"% ", " elapsed, ", " left, ", "\u00D7 real time"})
         EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
@@ -1048,6 +1069,224 @@ TEST_F(Render, BatchGoesOnAfterAFailedFile) {
     EXPECT_TRUE(read_audio(dir / "out/a.wav").samples == reference(a, {}).samples);
     EXPECT_TRUE(read_audio(dir / "out/c.wav").samples == reference(c, {}).samples);
     EXPECT_FALSE(fs::exists(dir / "out/b.wav"));
+}
+
+// --- Trust: names, formats, streams, batches --------------------------------
+
+// The container libsndfile finds in a file (SF_FORMAT_WAV, ...), or 0.
+int container_of(const fs::path& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return 0;
+    sf_close(file);
+    return info.format & SF_FORMAT_TYPEMASK;
+}
+
+TEST_F(Render, AnExtensionOfNoContainerIsWrittenOnlyWithFormat) {
+    const Audio in = write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    for (const std::string name : {"o.mp4", "o.xyz"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun refused = this->run({"in.wav", name});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find(name + ": its extension names no container that can be written (wav, aiff, "
+                                          "flac, ogg, mp3); name one with --format"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_FALSE(fs::exists(dir / name));
+    }
+    ASSERT_EQ(this->run({"-q", "--format", "flac", "in.wav", "o.xyz"}).status, 0);
+    EXPECT_EQ(container_of(dir / "o.xyz"), SF_FORMAT_FLAC);
+    // The input's own extension names the container the input is in.
+    write_audio(dir / "in.au", in, SF_FORMAT_AU | SF_FORMAT_FLOAT);
+    ASSERT_EQ(this->run({"-q", "in.au", "out.au"}).status, 0);
+    EXPECT_EQ(container_of(dir / "out.au"), SF_FORMAT_AU);
+}
+
+// A name with an escape sequence in it reaches the terminal quoted as ls
+// quotes it, in the report and in the error lines alike.
+TEST_F(Render, ControlCharactersInNamesAreShownEscaped) {
+    const std::string name = "a\x1B[31mred\tx.wav";
+    const std::string shown = "'a'$'\\033''[31mred'$'\\t''x.wav'";
+    write_fixture(dir / name, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    const ProgramRun text = this->run({name, "out.wav"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind(shown + " -> out.wav\n", 0), 0u) << text.out;
+    EXPECT_EQ(text.out.find('\x1B'), std::string::npos) << text.out;
+
+    write_text("b\x1B]0;owned\x07.wav", "not audio\n");
+    const ProgramRun failed = this->run({"b\x1B]0;owned\x07.wav", "out.wav"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("'b'$'\\033'']0;owned'$'\\a''.wav': not an audio file"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.err.find('\x1B'), std::string::npos) << failed.err;
+    // Names without control characters are shown as they are.
+    EXPECT_EQ(this->run({"in put's.wav", "out.wav"}).err.rfind("tarnwick-render: in put's.wav: ", 0), 0u);
+}
+
+TEST_F(Render, JsonGivesNamesThatAreNotUtf8Losslessly) {
+    const std::string name = "caf\xE9-\xFF.wav";
+    write_fixture(dir / name, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    const ProgramRun result = this->run({"--json", name, "copy\xE9.wav"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto report = nlohmann::json::parse(result.out);
+    // The bytes in standard Base64, as `printf 'caf\351-\377.wav' | base64` gives them.
+    EXPECT_EQ(report["input_base64"], "Y2Fm6S3/Lndhdg==");
+    EXPECT_EQ(report["output_base64"], "Y29weekud2F2");
+    const ProgramRun failed = this->run({"--json", "gone\xFF.wav", "out.wav"});
+    EXPECT_EQ(nlohmann::json::parse(failed.out)["input_base64"], "Z29uZf8ud2F2");
+    // Names that are UTF-8 are exact in "input" and "output" already.
+    const ProgramRun plain = this->run({"--json", name, "caf\u00E9.wav"});
+    const auto plain_report = nlohmann::json::parse(plain.out);
+    EXPECT_FALSE(plain_report.contains("output_base64")) << plain.out;
+    EXPECT_EQ(plain_report["output"], "caf\u00E9.wav");
+}
+
+// FLAC into a pipe: STREAMINFO gives the length from the start, nothing
+// follows the last frame, and the bytes decode as the file render does.
+TEST_F(Render, FlacIntoAPipeDeclaresItsLengthAndEndsAtItsLastFrame) {
+    const Audio in = write_fixture(dir / "in.wav", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0);
+    const ProgramRun piped = this->run({"-q", "--gain", "6", "--format", "flac", "in.wav", "-"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    ASSERT_EQ(this->run({"-q", "--gain", "6", "in.wav", "file.flac"}).status, 0);
+    std::ofstream(dir / "piped.flac", std::ios::binary) << piped.out;
+    EXPECT_EQ(piped.out.size(), fs::file_size(dir / "file.flac"));
+    ASSERT_GE(piped.out.size(), 42u);
+    const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(piped.out[i])}; };
+    // STREAMINFO's 36-bit sample count, after "fLaC" and the block header.
+    const std::uint64_t declared = (byte(21) & 0x0F) << 32 | byte(22) << 24 | byte(23) << 16 | byte(24) << 8 | byte(25);
+    EXPECT_EQ(declared, in.frames());
+    const Audio decoded = read_audio(dir / "piped.flac");
+    EXPECT_EQ(decoded.frames(), in.frames());
+    EXPECT_TRUE(decoded.samples == read_audio(dir / "file.flac").samples);
+    const std::string test = "cd " + quoted(dir.string()) + " && flac -t piped.flac >flac.txt 2>&1";
+    EXPECT_EQ(std::system(test.c_str()), 0);
+    std::ifstream report(dir / "flac.txt");
+    const std::string said((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said.find("ERROR"), std::string::npos) << said;
+}
+
+TEST_F(Render, ABatchShowsOneProgressLineOnATerminal) {
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        write_fixture(dir / name, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 120.0);
+    fs::create_directory(dir / "out");
+    const std::string shown =
+        on_a_terminal(dir, {"--jobs", "2", "--block", "1", "-o", "out", "a.wav", "b.wav", "c.wav"}, " spent").shown;
+    EXPECT_TRUE(std::regex_search(shown, std::regex("tarnwick-render: [0-3] of 3 files done, [0-9]+:[0-9]{2} spent")))
+        << shown;
+    EXPECT_EQ(shown.find(" real time"), std::string::npos) << shown;  // no per-file bars tangled in
+}
+
+TEST_F(Render, AnInterruptedBatchSaysWhatItKept) {
+    write_fixture(dir / "a.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    for (const char* name : {"b.wav", "c.wav"})
+        write_fixture(dir / name, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 20.0);
+    fs::create_directory(dir / "out");
+    std::vector<std::string> args = program_words();
+    args.insert(args.end(), {"--plugin", TARNWICK_MODULE_PATH, "--quiet", "--jobs", "2", "--oversample", "16",
+                             "--output-dir", "out", "a.wav", "b.wav", "c.wav"});
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto temporaries = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(dir / "out"))
+            count += entry.path().filename().string().find(".tarnwick-") != std::string::npos;
+        return count;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((temporaries() < 2 || !fs::exists(dir / "out/a.wav")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    std::ifstream err(dir / "stderr.txt");
+    const std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "tarnwick-render: interrupted: 1 of 3 files finished and kept, the unfinished ones removed\n");
+    EXPECT_EQ(fs::directory_iterator(dir / "out")->path().filename(), "a.wav");
+    EXPECT_EQ(temporaries(), 0u);
+}
+
+TEST_F(Render, NoClobberSkipsAnExistingOutputWithANote) {
+    const Audio a = write_fixture(dir / "a.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    write_fixture(dir / "b.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    fs::create_directory(dir / "out");
+    std::ofstream(dir / "out/b.wav") << "old";
+    fs::create_symlink("nowhere.wav", dir / "out/dangling.wav");
+    const ProgramRun batch = this->run({"--no-clobber", "--json", "-o", "out", "a.wav", "b.wav"});
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_NE(batch.err.find("tarnwick-render: out/b.wav: exists; not replaced (--no-clobber)\n"), std::string::npos)
+        << batch.err;
+    EXPECT_NE(batch.err.find("1 of 2 files rendered, 1 skipped"), std::string::npos) << batch.err;
+    std::ifstream kept(dir / "out/b.wav");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "old");
+    EXPECT_TRUE(read_audio(dir / "out/a.wav").samples == reference(a, {}).samples);
+    std::istringstream lines(batch.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(nlohmann::json::parse(line)["input"], "a.wav");
+    std::getline(lines, line);
+    const auto skipped = nlohmann::json::parse(line);
+    EXPECT_EQ(skipped["output"], "out/b.wav");
+    EXPECT_EQ(skipped["skipped"], "exists; not replaced (--no-clobber)");
+    // A link counts as there, even when it leads nowhere; a stream is not replaced anyway.
+    const ProgramRun link = this->run({"--no-clobber", "a.wav", "out/dangling.wav"});
+    EXPECT_EQ(link.status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "out/dangling.wav"));
+    EXPECT_FALSE(fs::exists(dir / "out/nowhere.wav"));
+    const ProgramRun stream = this->run({"--no-clobber", "-q", "a.wav", "-"});
+    EXPECT_EQ(stream.status, 0);
+    EXPECT_EQ(stream.out.substr(0, 4), "RIFF");
+}
+
+TEST_F(Render, AnalyzeMeasuresEachInputAndWritesNothing) {
+    write_fixture(dir / "a.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 3.5);
+    write_fixture(dir / "b.wav", 44100, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.5);
+    const std::vector<std::string> settings = {"--gain", "6", "--clip", "-6", "--loudness", "--json"};
+    std::vector<std::string> args = settings;
+    args.insert(args.end(), {"--analyze", "a.wav", "b.wav"});
+    const auto before = files();
+    const ProgramRun analyzed = this->run(args);
+    ASSERT_EQ(analyzed.status, 0) << analyzed.err;
+    EXPECT_EQ(files(), before);
+    std::istringstream lines(analyzed.out);
+    for (const char* name : {"a.wav", "b.wav"}) {
+        SCOPED_TRACE(name);
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        const auto report = nlohmann::json::parse(line);
+        args = settings;
+        args.insert(args.end(), {name, "rendered.wav"});
+        const auto rendered = nlohmann::json::parse(this->run(args).out);
+        EXPECT_EQ(report["input"], name);
+        EXPECT_TRUE(report["output"].is_null());
+        for (const char* key : {"input_peak_dbfs", "threshold_share", "input_loudness", "frames", "values"})
+            EXPECT_EQ(report[key], rendered[key]) << key;
+        EXPECT_FALSE(report.contains("output_peak_dbfs")) << line;
+        EXPECT_FALSE(report.contains("output_loudness")) << line;
+    }
+    const ProgramRun text = this->run({"--analyze", "--gain", "6", "--clip", "-6", "a.wav"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind("a.wav\n  48000 Hz stereo, 3.500 s, WAV 32-bit float\n", 0), 0u) << text.out;
+    EXPECT_TRUE(std::regex_search(text.out, std::regex("\n  peak -?[0-9.]+ dBFS; [0-9.]+ % of samples would reach "
+                                                       "the threshold\n")))
+        << text.out;
+    EXPECT_EQ(text.out.find("->"), std::string::npos) << text.out;
+}
+
+TEST_F(Render, HelpGivesTheExitStatusesAndWhatGoesToStandardError) {
+    const ProgramRun help = this->run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"Exit status: 0 when every file rendered (or was skipped), 1 when any failed, 2 for a "
+                             "usage error",
+                             "Standard error: one line per error or warning", "--analyze", "--no-clobber"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part << " in " << help.out;
 }
 
 // --- Mastering: oversampling, loudness, parallel batches ------------------
