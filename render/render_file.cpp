@@ -3,6 +3,8 @@
 
 #include "render_file.h"
 
+#include "gain_search.h"
+#include "held_input.h"
 #include "loudness_meter.h"
 #include "output_file.h"
 #include "oversampler.h"
@@ -120,6 +122,18 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     if (!settings.state.empty() && !plugin.load_state(settings.state))
         throw FileError(shown_input + ": the plug-in refused the state");
     plugin.set_values(settings.values);
+    std::optional<HeldInput> held;
+    std::optional<GainChoice> chosen;
+    if (settings.target_lufs) {
+        held.emplace(reader, channels);
+        try {
+            chosen = find_target_gain(module, settings, *held, info.samplerate, *settings.target_lufs);
+        } catch (const FileError& e) {
+            throw FileError(shown_input + ": " + e.what());
+        }
+        const ParamValue gain_change{plugin.find_param("Gain")->id, chosen->value};
+        plugin.set_values({&gain_change, 1});
+    }
     const auto about_input = [&](const FileError& e) { return FileError(shown_input + ": " + e.what()); };
     // Changes at input frames, placed at their instant in the oversampled stream.
     std::deque<TimedChange> pending;
@@ -201,7 +215,8 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     };
     std::uint64_t position = 0;
     for (;;) {
-        const std::size_t frames = reader.read(buffers.interleaved.data(), settings.block);
+        const std::size_t frames = held ? held->read(buffers.interleaved.data(), settings.block)
+                                        : reader.read(buffers.interleaved.data(), settings.block);
         if (frames == 0) break;
         if (input_loudness) input_loudness->add(buffers.interleaved.data(), frames);
         float* left = buffers.left.data();
@@ -293,5 +308,8 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     }
     if (report.input_nonfinite > 0 || report.output_nonfinite > 0)
         report.warnings.push_back(nonfinite_warning(report, integer_pcm_bits(format).has_value()));
+    if (chosen) report.target = target_report(*settings.target_lufs, *chosen, report.output_loudness);
+    if (report.output_loudness && report.output_loudness->true_peak_dbtp > 0.0)
+        report.warnings.push_back(true_peak_warning(report.output_loudness->true_peak_dbtp));
     return report;
 }
