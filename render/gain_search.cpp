@@ -6,12 +6,12 @@
 #include "loudness_meter.h"
 #include "oversampler.h"
 #include "param_text.h"
+#include "pending_changes.h"
 #include "render_error.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,20 +50,11 @@ double rendered_loudness(const ClapModule& module, const RenderSettings& setting
     const ParamValue gain_change{gain->id, gain_value};
     plugin.set_values({&gain_change, 1});
 
-    struct TimedChange {
-        std::uint64_t frame;
-        ParamValue change;
-    };
-    std::deque<TimedChange> pending;
-    std::vector<BlockEvent> run_events;
-    Oversampler oversampler(
-        settings.oversample, settings.block, [&](float* left, float* right, std::uint32_t frames, std::uint64_t first) {
-            run_events.clear();
-            for (; !pending.empty() && pending.front().frame < first + frames; pending.pop_front())
-                run_events.push_back(
-                    {static_cast<std::uint32_t>(pending.front().frame - first), pending.front().change});
-            plugin.process(left, right, frames, run_events);
-        });
+    PendingChanges pending;
+    Oversampler oversampler(settings.oversample, settings.block,
+                            [&](float* left, float* right, std::uint32_t frames, std::uint64_t first) {
+                                plugin.process(left, right, frames, pending.take(first, frames));
+                            });
     plugin.start(static_cast<double>(sample_rate) * settings.oversample, oversampler.max_process_frames());
 
     const int channels = input.channels;
@@ -92,7 +83,7 @@ double rendered_loudness(const ClapModule& module, const RenderSettings& setting
             const AutomationPoint& p = settings.automation[next_point];
             const auto frame = static_cast<std::uint64_t>(std::llround(p.seconds * sample_rate));
             if (frame >= position + frames) break;
-            pending.push_back({std::max<std::uint64_t>(frame, position) * settings.oversample, p.change});
+            pending.add(std::max<std::uint64_t>(frame, position) * settings.oversample, p.change);
         }
         const std::size_t ready = oversampler.process(left.data(), right.data(), frames);
         measure(oversampler.left(), oversampler.right(), ready);

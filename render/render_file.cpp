@@ -9,6 +9,7 @@
 #include "output_file.h"
 #include "oversampler.h"
 #include "param_text.h"
+#include "pending_changes.h"
 #include "progress_bar.h"
 #include "render_error.h"
 #include "sound_file.h"
@@ -17,7 +18,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <optional>
 
 namespace {
@@ -73,12 +73,6 @@ std::uint64_t measure(const float* samples, std::size_t count, float limit, floa
     nonfinite += not_finite;
     return reached;
 }
-
-// A parameter change at a frame of the whole (oversampled) stream.
-struct TimedChange {
-    std::uint64_t frame;
-    ParamValue change;
-};
 
 std::string samples_text(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " sample" : " samples"); }
 
@@ -136,16 +130,11 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     }
     const auto about_input = [&](const FileError& e) { return FileError(shown_input + ": " + e.what()); };
     // Changes at input frames, placed at their instant in the oversampled stream.
-    std::deque<TimedChange> pending;
-    std::vector<BlockEvent> run_events;
-    Oversampler oversampler(
-        settings.oversample, settings.block, [&](float* left, float* right, std::uint32_t frames, std::uint64_t first) {
-            run_events.clear();
-            for (; !pending.empty() && pending.front().frame < first + frames; pending.pop_front())
-                run_events.push_back(
-                    {static_cast<std::uint32_t>(pending.front().frame - first), pending.front().change});
-            plugin.process(left, right, frames, run_events);
-        });
+    PendingChanges pending;
+    Oversampler oversampler(settings.oversample, settings.block,
+                            [&](float* left, float* right, std::uint32_t frames, std::uint64_t first) {
+                                plugin.process(left, right, frames, pending.take(first, frames));
+                            });
     try {
         plugin.start(static_cast<double>(info.samplerate) * settings.oversample, oversampler.max_process_frames());
     } catch (const FileError& e) {
@@ -257,8 +246,7 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
             start = std::max(start, end);
         }
 
-        for (const BlockEvent& e : block_events)
-            pending.push_back({(position + e.frame) * settings.oversample, e.change});
+        for (const BlockEvent& e : block_events) pending.add((position + e.frame) * settings.oversample, e.change);
         std::size_t ready = 0;
         try {
             ready = oversampler.process(left, right, frames);
