@@ -34,7 +34,7 @@ std::string lufs_text(double lufs) {
 
 std::string db_text(double db) {
     char text[32];
-    std::snprintf(text, sizeof(text), "%+.0f", db);
+    std::snprintf(text, sizeof(text), "%+.4g", db);
     return text;
 }
 
@@ -117,6 +117,8 @@ GainChoice find_target_gain(const ClapModule& module, const RenderSettings& sett
 
     // Below the clipper's knee the loudness follows the Gain dB for dB.
     Pass last = render(std::clamp(0.0, lowest, highest));
+    // Below the gates at 0 dB, perhaps not at the top of the range.
+    if (!std::isfinite(last.lufs)) last = render(highest);
     if (!std::isfinite(last.lufs)) throw out_of_reach(last.lufs, last.lufs);
     std::optional<Pass> below, above;  // the bracket: passes short of and past the target
     std::optional<Pass> previous;
@@ -141,6 +143,13 @@ GainChoice find_target_gain(const ClapModule& module, const RenderSettings& sett
         previous = last;
         last = render(next);
     }
+    // A loudness that jumps across the target leaves the closest pass.
+    for (const std::optional<Pass>& p : {below, above})
+        if (p && std::fabs(p->lufs - target_lufs) < std::fabs(last.lufs - target_lufs)) last = *p;
+    if (std::fabs(last.lufs - target_lufs) > REACHED_TOLERANCE_LU)
+        throw FileError(lufs_text(target_lufs) + " LUFS was not reached: the loudness jumps past it between Gain " +
+                        db_text(below ? below->gain_db : lowest) + " and " + db_text(above ? above->gain_db : highest) +
+                        " dB");
     return done(last);
 }
 

@@ -24,9 +24,11 @@ struct GainChoice {
 
 // Passes stop within this of the target.
 inline constexpr double TARGET_TOLERANCE_LU = 0.02;
+// What a search that cannot get closer (the loudness jumps) must still reach.
+inline constexpr double REACHED_TOLERANCE_LU = 0.1;
 
-// Throws FileError when no Gain in the parameter's range reaches the target
-// within TARGET_TOLERANCE_LU, naming the loudness the range does reach.
+// Throws FileError when no Gain in the parameter's range reaches the target,
+// naming the loudness the range does reach.
 [[nodiscard]] GainChoice find_target_gain(const ClapModule& module, const RenderSettings& settings,
                                           const HeldInput& input, int sample_rate, double target_lufs);
 
