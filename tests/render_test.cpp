@@ -1229,6 +1229,18 @@ TEST_F(Render, UnreachableTargetFailsTheFileNamingWhatTheGainReaches) {
     EXPECT_FALSE(fs::exists(dir / "out.wav"));
 }
 
+// Too quiet to measure at 0 dB, loud enough near the top of the Gain's range.
+TEST_F(Render, TargetReachesAFileBelowTheGatesAtNoGain) {
+    write_audio(dir / "loud.wav", swelling_chords(48000, 2, -6.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    write_audio(dir / "quiet.wav", swelling_chords(48000, 2, -78.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const double quiet = integrated_lufs(dir / "quiet.wav");
+    ASSERT_TRUE(!std::isfinite(quiet) || quiet < -70.0) << quiet;
+    const double target = integrated_lufs(dir / "loud.wav") - 72.0 + 20.0;
+    const ProgramRun result = run({"--json", "--target-lufs", std::to_string(target), "quiet.wav", "out.wav"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NEAR(integrated_lufs(dir / "out.wav"), target, 0.1);
+}
+
 TEST_F(Render, TargetAndAGivenGainAreAUsageError) {
     write_audio(dir / "in.wav", swelling_chords(48000, 2, -6.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     write_text("gain.csv", "0.5,gain,3\n");
