@@ -45,12 +45,13 @@ double reconstructed(const std::vector<float>& x, double t) {
     return std::fabs(sum);
 }
 
-// The waveform's peak: a 1/16-sample grid around the largest samples, then a
+// The waveform's peak: a 1/16-sample grid around each of the largest samples
+// (a steady tone peaks near any of them; noise needs more), then a
 // golden-section search around the grid's best point.
-double reconstructed_peak(const std::vector<float>& x) {
+double reconstructed_peak(const std::vector<float>& x, std::size_t largest_samples) {
     std::vector<std::size_t> order(x.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    const std::size_t candidates = std::min<std::size_t>(16, x.size());
+    const std::size_t candidates = std::min(largest_samples, x.size());
     std::partial_sort(order.begin(), order.begin() + static_cast<long>(candidates), order.end(),
                       [&](std::size_t a, std::size_t b) { return std::fabs(x[a]) > std::fabs(x[b]); });
     double peak = 0.0;
@@ -129,7 +130,7 @@ class TruePeakMeterTest : public SimdLevelTest {};
 TEST_P(TruePeakMeterTest, ReadsTonesWithinATenthOfADecibelOfTheirReconstructedPeak) {
     for (const ToneCase& c : tone_cases()) {
         const std::vector<float> tone = faded_tone(c.frequency, c.rate, c.phase_degrees);
-        const double truth = decibels(reconstructed_peak(tone));
+        const double truth = decibels(reconstructed_peak(tone, 4));
         const double read = decibels(metered_peak(tone, 2, c.rate, GetParam(), 4096));
         EXPECT_NEAR(read, truth, 0.1) << tone_name(c);
     }
@@ -148,7 +149,7 @@ TEST_P(TruePeakMeterTest, ReadsTheSameInAnyBlocks) {
     const double whole = metered_peak(x, 1, 48000, GetParam(), x.size());
     for (std::size_t block : {1u, 5u, 11u, 12u, 64u, 1000u})
         EXPECT_DOUBLE_EQ(metered_peak(x, 1, 48000, GetParam(), block), whole) << block << "-frame blocks";
-    EXPECT_NEAR(decibels(whole), decibels(reconstructed_peak(x)), 0.1);
+    EXPECT_NEAR(decibels(whole), decibels(reconstructed_peak(x, 16)), 0.1);
 }
 
 TEST_P(TruePeakMeterTest, LeavesOutSamplesThatAreNotFinite) {
