@@ -93,6 +93,7 @@ bench: release
 	build/release/bench/process_bench --benchmark_counters_tabular=true
 	build/release/bench/editor_bench --benchmark_counters_tabular=true
 	build/release/bench/render_bench
+	build/release/bench/loudness_bench
 
 # $(call cross_release,BUILD,TOOLCHAIN,DIST): a cross-built release without
 # tests or benchmarks, its VST3 bundle and licences copied into DIST.

@@ -19,13 +19,15 @@ double decibels(double linear) { return linear > 0.0 ? 20.0 * std::log10(linear)
 
 }  // namespace
 
-LoudnessMeter::LoudnessMeter(int channels, int sample_rate) : channels_(channels), sample_rate_(sample_rate) {
+LoudnessMeter::LoudnessMeter(int channels, int sample_rate, Figures figures)
+    : figures_(figures), sample_rate_(sample_rate) {
     if (channels > 0 && sample_rate > 0)
         state_ = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sample_rate),
-                              EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+                              figures == Figures::All ? EBUR128_MODE_I | EBUR128_MODE_LRA : EBUR128_MODE_I);
     if (!state_)
         throw FileError("cannot measure the loudness of " + std::to_string(channels) + " channels at " +
                         std::to_string(sample_rate) + " Hz");
+    if (figures == Figures::All) true_peak_.emplace(channels, sample_rate);
 }
 
 LoudnessMeter::~LoudnessMeter() { ebur128_destroy(&state_); }
@@ -34,6 +36,7 @@ void LoudnessMeter::add(const float* interleaved, std::size_t frames) {
     if (frames == 0) return;
     if (ebur128_add_frames_float(state_, interleaved, frames) != EBUR128_SUCCESS)
         throw FileError("libebur128 could not take the samples");
+    if (true_peak_) true_peak_->add(interleaved, frames);
     frames_ += frames;
 }
 
@@ -44,16 +47,10 @@ Loudness LoudnessMeter::result() const {
         loudness.integrated_lufs = integrated;
     // libebur128 answers 0 LU when no window passed the gates; that is no range at all.
     double range = 0.0;
-    if (std::isfinite(loudness.integrated_lufs) &&
+    if (figures_ == Figures::All && std::isfinite(loudness.integrated_lufs) &&
         static_cast<double>(frames_) >= RANGE_WINDOW_SECONDS * sample_rate_ &&
         ebur128_loudness_range(state_, &range) == EBUR128_SUCCESS)
         loudness.range_lu = range;
-    double peak = 0.0;
-    for (int c = 0; c < channels_; ++c) {
-        double channel_peak = 0.0;
-        if (ebur128_true_peak(state_, static_cast<unsigned>(c), &channel_peak) == EBUR128_SUCCESS)
-            peak = std::max(peak, channel_peak);
-    }
-    loudness.true_peak_dbtp = decibels(peak);
+    if (true_peak_) loudness.true_peak_dbtp = decibels(true_peak_->peak());
     return loudness;
 }

@@ -2,12 +2,16 @@
 // SPDX-FileCopyrightText: 2026 Vontair
 
 // LoudnessMeter: a file's loudness as EBU R128 / ITU-R BS.1770-4 define it,
-// through libebur128: integrated loudness (LUFS), loudness range (LU) and
-// true peak (dBTP), fed interleaved float frames as they pass. A figure the
+// fed interleaved float frames as they pass: integrated loudness (LUFS) and
+// loudness range (LU) through libebur128 (its K-weighting, gating and range),
+// true peak (dBTP) through TruePeakMeter, which is several times faster than
+// libebur128's own and reads closer to the waveform's peak. A figure the
 // audio cannot define is -infinity (loudness, true peak) or absent (range):
 // silence, or a file shorter than the standard's 400 ms gating block (3 s
 // for the range). One meter per file and thread.
 #pragma once
+
+#include "true_peak_meter.h"
 
 #include <ebur128.h>
 
@@ -22,8 +26,10 @@ struct Loudness {
 
 class LoudnessMeter {
 public:
+    enum class Figures { All, IntegratedOnly };
     // Throws FileError when libebur128 cannot measure this layout or rate.
-    LoudnessMeter(int channels, int sample_rate);
+    // IntegratedOnly leaves out the range and the true peak (-infinity).
+    LoudnessMeter(int channels, int sample_rate, Figures figures = Figures::All);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
@@ -33,7 +39,8 @@ public:
 
 private:
     ebur128_state* state_ = nullptr;
-    int channels_;
+    Figures figures_;
     int sample_rate_;
     std::size_t frames_ = 0;
+    std::optional<TruePeakMeter> true_peak_;
 };

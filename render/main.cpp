@@ -42,6 +42,15 @@ std::filesystem::path module_path(const CommandLine& line) {
     throw FileError("tarnwick.clap is not in CLAP_PATH, ~/.clap or /usr/lib/clap (run make install, or use --plugin)");
 }
 
+// A loudness target sets the Gain, so the automation may not.
+void reject_gain_automation(const std::vector<AutomationPoint>& automation, const PluginInstance& probe,
+                            const std::filesystem::path& file) {
+    const ParamInfo* gain = probe.find_param("Gain");
+    for (const AutomationPoint& point : automation)
+        if (gain && point.change.id == gain->id)
+            throw UsageError(file.string() + ": automates the Gain, which --target-lufs sets");
+}
+
 // Everything the files share, checked once against the plug-in before any
 // file is touched, so a bad option or file renders nothing.
 RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
@@ -50,7 +59,8 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
     settings.format = line.format;
     settings.quality = line.quality;
     settings.oversample = line.oversample;
-    settings.loudness = line.loudness;
+    settings.loudness = line.loudness || line.target_lufs.has_value();
+    settings.target_lufs = line.target_lufs;
     // One progress line per file would tangle when several render at once.
     settings.progress = !line.quiet && std::min<std::size_t>(line.workers, line.jobs.size()) == 1;
     if (!line.format.container.empty() && !line.format.bits.empty()) {
@@ -102,6 +112,7 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
         settings.values.push_back({param->id, *parsed.value});
     }
     if (line.automation) settings.automation = read_automation_file(*line.automation, probe);
+    if (line.target_lufs && line.automation) reject_gain_automation(settings.automation, probe, *line.automation);
     return settings;
 }
 

@@ -3,10 +3,13 @@
 
 #include "render_file.h"
 
+#include "gain_search.h"
+#include "held_input.h"
 #include "loudness_meter.h"
 #include "output_file.h"
 #include "oversampler.h"
 #include "param_text.h"
+#include "pending_changes.h"
 #include "progress_bar.h"
 #include "render_error.h"
 #include "sound_file.h"
@@ -15,7 +18,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <optional>
 
 namespace {
@@ -72,12 +74,6 @@ std::uint64_t measure(const float* samples, std::size_t count, float limit, floa
     return reached;
 }
 
-// A parameter change at a frame of the whole (oversampled) stream.
-struct TimedChange {
-    std::uint64_t frame;
-    ParamValue change;
-};
-
 std::string samples_text(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " sample" : " samples"); }
 
 std::string nonfinite_warning(const FileReport& report, bool integer_output) {
@@ -120,18 +116,25 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     if (!settings.state.empty() && !plugin.load_state(settings.state))
         throw FileError(shown_input + ": the plug-in refused the state");
     plugin.set_values(settings.values);
+    std::optional<HeldInput> held;
+    std::optional<GainChoice> chosen;
+    if (settings.target_lufs) {
+        held.emplace(reader, channels);
+        try {
+            chosen = find_target_gain(module, settings, *held, info.samplerate, *settings.target_lufs);
+        } catch (const FileError& e) {
+            throw FileError(shown_input + ": " + e.what());
+        }
+        const ParamValue gain_change{plugin.find_param("Gain")->id, chosen->value};
+        plugin.set_values({&gain_change, 1});
+    }
     const auto about_input = [&](const FileError& e) { return FileError(shown_input + ": " + e.what()); };
     // Changes at input frames, placed at their instant in the oversampled stream.
-    std::deque<TimedChange> pending;
-    std::vector<BlockEvent> run_events;
-    Oversampler oversampler(
-        settings.oversample, settings.block, [&](float* left, float* right, std::uint32_t frames, std::uint64_t first) {
-            run_events.clear();
-            for (; !pending.empty() && pending.front().frame < first + frames; pending.pop_front())
-                run_events.push_back(
-                    {static_cast<std::uint32_t>(pending.front().frame - first), pending.front().change});
-            plugin.process(left, right, frames, run_events);
-        });
+    PendingChanges pending;
+    Oversampler oversampler(settings.oversample, settings.block,
+                            [&](float* left, float* right, std::uint32_t frames, std::uint64_t first) {
+                                plugin.process(left, right, frames, pending.take(first, frames));
+                            });
     try {
         plugin.start(static_cast<double>(info.samplerate) * settings.oversample, oversampler.max_process_frames());
     } catch (const FileError& e) {
@@ -201,7 +204,8 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     };
     std::uint64_t position = 0;
     for (;;) {
-        const std::size_t frames = reader.read(buffers.interleaved.data(), settings.block);
+        const std::size_t frames = held ? held->read(buffers.interleaved.data(), settings.block)
+                                        : reader.read(buffers.interleaved.data(), settings.block);
         if (frames == 0) break;
         if (input_loudness) input_loudness->add(buffers.interleaved.data(), frames);
         float* left = buffers.left.data();
@@ -242,8 +246,7 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
             start = std::max(start, end);
         }
 
-        for (const BlockEvent& e : block_events)
-            pending.push_back({(position + e.frame) * settings.oversample, e.change});
+        for (const BlockEvent& e : block_events) pending.add((position + e.frame) * settings.oversample, e.change);
         std::size_t ready = 0;
         try {
             ready = oversampler.process(left, right, frames);
@@ -293,5 +296,8 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     }
     if (report.input_nonfinite > 0 || report.output_nonfinite > 0)
         report.warnings.push_back(nonfinite_warning(report, integer_pcm_bits(format).has_value()));
+    if (chosen) report.target = target_report(*settings.target_lufs, *chosen, report.output_loudness);
+    if (report.output_loudness && report.output_loudness->true_peak_dbtp > 0.0)
+        report.warnings.push_back(true_peak_warning(report.output_loudness->true_peak_dbtp));
     return report;
 }

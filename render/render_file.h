@@ -31,6 +31,8 @@ struct RenderSettings {
     unsigned oversample = 1;        // the plug-in runs at this many times the file's rate
     bool loudness = false;          // measure input and output loudness
     bool progress = false;
+    // --target-lufs: the Gain is searched for.
+    std::optional<double> target_lufs;
 };
 
 // Throws FileError naming the file; nothing is left at `output` then.

@@ -119,6 +119,11 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     // Measuring costs several times the render itself (see README), so it is asked for.
     app.add_flag("--loudness", line.loudness,
                  "measure integrated loudness, loudness range and true peak of input and output (EBU R128)");
+    app.add_option("--target-lufs", line.target_lufs,
+                   "find the Gain (instead of --gain) at which the output's integrated loudness is L, e.g. -9, and "
+                   "render with it; -70 to 0, implies --loudness")
+        ->type_name("L")
+        ->check(CLI::Range(-70.0, 0.0).description(""));
     app.add_flag("--json", line.json, "print one JSON object per file instead of the text report");
     app.add_flag("-q,--quiet", line.quiet, "print no report and no progress (errors still)");
     app.add_option("--plugin", line.plugin, "the tarnwick.clap to use (default: CLAP_PATH, ~/.clap, /usr/lib/clap)")
@@ -141,6 +146,8 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     }
 
     if (line.version) return line;
+    if (line.target_lufs && app.count("--gain") > 0)
+        return usage_error("--gain and --target-lufs both set the Gain; give one");
     if (app.count("--gain") > 0) line.values.emplace_back("Gain", gain);
     if (app.count("--clip") > 0) line.values.emplace_back("Clip Amount", clip);
     if (app.count("--softness") > 0) line.values.emplace_back("Softness", softness);

@@ -36,6 +36,7 @@ struct CommandLine {
     unsigned oversample = 1;
     unsigned workers = 1;  // --jobs: files rendered at once
     bool loudness = false;
+    std::optional<double> target_lufs;  // --target-lufs
     bool json = false;
     bool quiet = false;
     bool version = false;     // --version: nothing else is done

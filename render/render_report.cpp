@@ -67,7 +67,27 @@ nlohmann::ordered_json loudness_json(const Loudness& l) {
     };
 }
 
+std::string target_text(const TargetReport& t) {
+    return "  target " + fixed(t.target_lufs, 1) + " LUFS: Gain " + (t.gain_db >= 0.0 ? "+" : "") +
+           fixed(t.gain_db, 2) + " dB, reached " + fixed(t.reached_lufs, 2) + " LUFS (" + std::to_string(t.passes) +
+           (t.passes == 1 ? " pass" : " passes") + ")\n";
+}
+
+nlohmann::ordered_json target_json(const TargetReport& t) {
+    return {
+        {"target_lufs", number(t.target_lufs)},
+        {"gain_db", rounded(t.gain_db, 4)},
+        {"reached_lufs", rounded(t.reached_lufs, 2)},
+        {"passes", t.passes},
+    };
+}
+
 }  // namespace
+
+std::string true_peak_warning(double true_peak_dbtp) {
+    return "inter-sample peaks above 0 dBTP (" + fixed(true_peak_dbtp, 2) +
+           " dBTP): lossy encoders and converters will clip";
+}
 
 double FileReport::threshold_share() const noexcept {
     const double samples = static_cast<double>(frames) * channels;
@@ -100,6 +120,7 @@ std::string report_text(const FileReport& r) {
         text += loudness_text("out", *r.output_loudness);
     else if (r.input_loudness)
         text += "  loudness out not measured\n";
+    if (r.target) text += target_text(*r.target);
     return text;
 }
 
@@ -135,6 +156,7 @@ nlohmann::ordered_json report_json(const FileReport& r) {
         json["output_loudness"] = loudness_json(*r.output_loudness);
     else if (r.input_loudness)
         json["output_loudness"] = nullptr;
+    if (r.target) json["target"] = target_json(*r.target);
     return json;
 }
 

@@ -16,6 +16,15 @@
 #include <utility>
 #include <vector>
 
+// The Gain a loudness target chose, and the loudness it reached: of the file
+// as written (decoded), or of the search's render when that cannot be read back.
+struct TargetReport {
+    double target_lufs;
+    double gain_db;
+    double reached_lufs;
+    unsigned passes;
+};
+
 struct FileReport {
     std::filesystem::path input;
     std::filesystem::path output;
@@ -47,6 +56,7 @@ struct FileReport {
     std::uint64_t output_nonfinite = 0;
     // Rendered, but not as a clean file would be: each one line, after the file's name on standard error.
     std::vector<std::string> warnings;
+    std::optional<TargetReport> target;  // with --target-lufs
 
     [[nodiscard]] double threshold_share() const noexcept;
 };
@@ -62,6 +72,9 @@ struct FileReport {
 // become U+FFFD: JSON holds only Unicode text; such a name is then also given
 // exactly, in Base64 (json_names.h).
 [[nodiscard]] std::string json_line(const nlohmann::ordered_json& object);
+
+// The warning for an output whose true peak is above full scale.
+[[nodiscard]] std::string true_peak_warning(double true_peak_dbtp);
 
 // 20·log10 of a linear peak; -infinity for silence.
 [[nodiscard]] double to_dbfs(double peak) noexcept;

@@ -8,6 +8,7 @@
 // frames; refusals leave no output behind.
 #include "lib/clipper_plugin.h"
 
+#include <ebur128.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -1362,6 +1363,160 @@ TEST_F(Render, LoudnessAndTruePeakOfInputAndOutput) {
 
     const ProgramRun skipped = run({"--json", "sine.wav", "out.wav"});
     EXPECT_FALSE(nlohmann::json::parse(skipped.out).contains("input_loudness"));
+}
+
+// Four seconds of music-like stereo: chords whose level swells and falls, so
+// the clipper's share changes with the Gain and the loudness has a range.
+Audio swelling_chords(int sample_rate, int channels, double level_db) {
+    Audio audio{sample_rate, channels, {}};
+    const double scale = std::pow(10.0, level_db / 20.0);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(4 * sample_rate); ++i) {
+        const double t = static_cast<double>(i) / sample_rate;
+        const double swell = 0.35 + 0.3 * std::sin(2 * std::numbers::pi * 0.5 * t);
+        for (int c = 0; c < channels; ++c) {
+            double v = 0.0;
+            for (double f : {110.0, 138.6, 164.8, 440.0 * (c + 1)}) v += std::sin(2 * std::numbers::pi * f * t);
+            audio.samples.push_back(static_cast<float>(scale * swell * v / 2.0));
+        }
+    }
+    return audio;
+}
+
+// The written file's integrated loudness, decoded, as libebur128 measures it alone.
+double integrated_lufs(const fs::path& path) {
+    const Audio audio = read_audio(path);
+    ebur128_state* state = ebur128_init(static_cast<unsigned>(audio.channels),
+                                        static_cast<unsigned long>(audio.sample_rate), EBUR128_MODE_I);
+    ebur128_add_frames_float(state, audio.samples.data(), audio.frames());
+    double lufs = 0.0;
+    ebur128_loudness_global(state, &lufs);
+    ebur128_destroy(&state);
+    return lufs;
+}
+
+struct TargetCase {
+    const char* name;
+    double target;
+    std::vector<std::string> args;
+    const char* output;
+    int channels;
+};
+
+const TargetCase TARGET_CASES[] = {
+    {"below_the_knee", -24.0, {"--clip", "-1"}, "out.wav", 2},
+    {"clipped_hard_and_oversampled", -9.0, {"--clip", "-3", "--softness", "0", "--oversample", "4"}, "out.wav", 2},
+    {"clipped_soft_into_16_bits", -12.0, {"--clip", "-1", "--bits", "16"}, "out.wav", 2},
+    {"mono", -14.0, {"--clip", "-2"}, "out.wav", 1},
+    {"decoded_mp3", -11.0, {"--clip", "-1"}, "out.mp3", 2},
+};
+
+TEST_F(Render, TargetLoudnessIsReachedInTheWrittenFileWithTheGainReported) {
+    for (const TargetCase& c : TARGET_CASES) {
+        write_audio(dir / "in.wav", swelling_chords(44100, c.channels, -6.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--json", "--target-lufs", std::to_string(c.target), "in.wav", c.output});
+        const ProgramRun result = run(args);
+        ASSERT_EQ(result.status, 0) << c.name << ": " << result.err;
+        const auto report = nlohmann::json::parse(result.out);
+        const auto& target = report["target"];
+        EXPECT_EQ(target["target_lufs"].get<double>(), c.target) << c.name;
+        EXPECT_NEAR(target["gain_db"].get<double>(), report["values"]["Gain"].get<double>(), 1e-3) << c.name;
+        EXPECT_NEAR(target["reached_lufs"].get<double>(), c.target, 0.1) << c.name;
+        EXPECT_GE(target["passes"].get<int>(), 1) << c.name;
+        EXPECT_NEAR(report["output_loudness"]["integrated_lufs"].get<double>(), c.target, 0.1) << c.name;
+        EXPECT_NEAR(integrated_lufs(dir / c.output), c.target, 0.1) << c.name;
+    }
+    const ProgramRun text = run({"--target-lufs", "-14", "--clip", "-1", "in.wav", "out.wav"});
+    EXPECT_TRUE(
+        std::regex_search(text.out, std::regex("\n  target -14\\.0 LUFS: Gain \\+[0-9.]+ dB, reached -14\\.[0-9]+ "
+                                               "LUFS \\([0-9]+ pass(es)?\\)\n")))
+        << text.out;
+}
+
+TEST_F(Render, EachFileOfABatchGetsItsOwnGain) {
+    write_audio(dir / "loud.wav", swelling_chords(48000, 2, -3.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    write_audio(dir / "quiet.wav", swelling_chords(48000, 2, -15.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    fs::create_directory(dir / "out");
+    const ProgramRun result = run({"--json", "-j", "2", "--target-lufs", "-16", "-o", "out", "loud.wav", "quiet.wav"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::istringstream lines(result.out);
+    std::vector<double> gains;
+    for (std::string line; std::getline(lines, line);)
+        gains.push_back(nlohmann::json::parse(line)["target"]["gain_db"]);
+    ASSERT_EQ(gains.size(), 2u) << result.out;
+    // Unclipped, 12 dB apart at the input is 12 dB apart in Gain.
+    EXPECT_NEAR(gains[1] - gains[0], 12.0, 0.1);
+    for (const char* name : {"out/loud.wav", "out/quiet.wav"})
+        EXPECT_NEAR(integrated_lufs(dir / name), -16.0, 0.1) << name;
+}
+
+TEST_F(Render, UnreachableTargetFailsTheFileNamingWhatTheGainReaches) {
+    write_audio(dir / "in.wav", swelling_chords(48000, 2, -6.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    write_audio(dir / "silent.wav", Audio{48000, 2, std::vector<float>(96000, 0.0f)}, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const ProgramRun loud = run({"--clip", "-12", "--target-lufs", "-2", "in.wav", "out.wav"});
+    EXPECT_EQ(loud.status, 1);
+    EXPECT_TRUE(std::regex_search(
+        loud.err, std::regex("in\\.wav: -2\\.0 LUFS is out of reach: Gain -24 to \\+24 dB gives -[0-9.]+ to -[0-9.]+ "
+                             "LUFS with these settings\n")))
+        << loud.err;
+    const ProgramRun quiet = run({"--target-lufs", "-70", "in.wav", "out.wav"});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_NE(quiet.err.find("-70.0 LUFS is out of reach"), std::string::npos) << quiet.err;
+    const ProgramRun silent = run({"--target-lufs", "-20", "silent.wav", "out.wav"});
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_NE(silent.err.find("gives -inf to -inf LUFS"), std::string::npos) << silent.err;
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));
+}
+
+// Too quiet to measure at 0 dB, loud enough near the top of the Gain's range.
+TEST_F(Render, TargetReachesAFileBelowTheGatesAtNoGain) {
+    write_audio(dir / "loud.wav", swelling_chords(48000, 2, -6.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    write_audio(dir / "quiet.wav", swelling_chords(48000, 2, -78.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const double quiet = integrated_lufs(dir / "quiet.wav");
+    ASSERT_TRUE(!std::isfinite(quiet) || quiet < -70.0) << quiet;
+    const double target = integrated_lufs(dir / "loud.wav") - 72.0 + 20.0;
+    const ProgramRun result = run({"--json", "--target-lufs", std::to_string(target), "quiet.wav", "out.wav"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NEAR(integrated_lufs(dir / "out.wav"), target, 0.1);
+}
+
+TEST_F(Render, TargetAndAGivenGainAreAUsageError) {
+    write_audio(dir / "in.wav", swelling_chords(48000, 2, -6.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    write_text("gain.csv", "0.5,gain,3\n");
+    write_text("clip.csv", "0.5,clip_amount,-3\n");
+    const ProgramRun given = run({"--gain", "3", "--target-lufs", "-14", "in.wav", "out.wav"});
+    EXPECT_EQ(given.status, 2);
+    EXPECT_NE(given.err.find("--gain and --target-lufs both set the Gain"), std::string::npos) << given.err;
+    const ProgramRun automated = run({"--automation", "gain.csv", "--target-lufs", "-14", "in.wav", "out.wav"});
+    EXPECT_EQ(automated.status, 2);
+    EXPECT_NE(automated.err.find("gain.csv: automates the Gain, which --target-lufs sets"), std::string::npos)
+        << automated.err;
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));
+    // Other parameters' automation is applied as given.
+    const ProgramRun other = run({"--automation", "clip.csv", "--json", "--target-lufs", "-14", "in.wav", "out.wav"});
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_NEAR(integrated_lufs(dir / "out.wav"), -14.0, 0.1);
+}
+
+TEST_F(Render, TruePeaksAboveFullScaleAreWarnedOfWhenLoudnessIsMeasured) {
+    // A quarter of the rate at 45°: samples at -0.5 dBFS, peaks between them at +2.5 dBTP.
+    Audio tone{48000, 2, {}};
+    for (std::size_t i = 0; i < 96000; ++i) {
+        const auto v =
+            static_cast<float>(std::pow(10.0, 2.5 / 20.0) *
+                               std::sin(std::numbers::pi / 2 * static_cast<double>(i) + std::numbers::pi / 4));
+        tone.samples.insert(tone.samples.end(), {v, v});
+    }
+    write_audio(dir / "in.wav", tone, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const std::string warning = "in.wav: inter-sample peaks above 0 dBTP (";
+    const ProgramRun measured = run({"--loudness", "in.wav", "out.wav"});
+    ASSERT_EQ(measured.status, 0) << measured.err;
+    EXPECT_NE(measured.err.find(warning), std::string::npos) << measured.err;
+    EXPECT_NE(measured.err.find("dBTP): lossy encoders and converters will clip"), std::string::npos) << measured.err;
+    const ProgramRun lowered = run({"--loudness", "--gain", "-3", "in.wav", "out.wav"});
+    EXPECT_EQ(lowered.err.find(warning), std::string::npos) << lowered.err;
+    const ProgramRun unmeasured = run({"in.wav", "out.wav"});
+    EXPECT_EQ(unmeasured.err.find(warning), std::string::npos) << unmeasured.err;
 }
 
 // Two workers: each file as the core renders it, the reports in the order
