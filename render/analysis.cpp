@@ -41,6 +41,7 @@ std::string analysis_text(const FileReport& r) {
     text += "\n  peak " + decimal_text(to_dbfs(r.input_peak), 2) + " dBFS; " +
             decimal_text(r.threshold_share() * 100.0, 2) + " % of samples would reach the threshold\n";
     if (r.input_loudness) text += loudness_line("in", *r.input_loudness);
+    if (r.target) text += target_text(*r.target);
     return text;
 }
 

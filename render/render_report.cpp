@@ -67,12 +67,6 @@ nlohmann::ordered_json loudness_json(const Loudness& l) {
     };
 }
 
-std::string target_text(const TargetReport& t) {
-    return "  target " + fixed(t.target_lufs, 1) + " LUFS: Gain " + (t.gain_db >= 0.0 ? "+" : "") +
-           fixed(t.gain_db, 2) + " dB, reached " + fixed(t.reached_lufs, 2) + " LUFS (" + std::to_string(t.passes) +
-           (t.passes == 1 ? " pass" : " passes") + ")\n";
-}
-
 nlohmann::ordered_json target_json(const TargetReport& t) {
     return {
         {"target_lufs", number(t.target_lufs)},
@@ -83,6 +77,12 @@ nlohmann::ordered_json target_json(const TargetReport& t) {
 }
 
 }  // namespace
+
+std::string target_text(const TargetReport& t) {
+    return "  target " + fixed(t.target_lufs, 1) + " LUFS: Gain " + (t.gain_db >= 0.0 ? "+" : "") +
+           fixed(t.gain_db, 2) + " dB, reached " + fixed(t.reached_lufs, 2) + " LUFS (" + std::to_string(t.passes) +
+           (t.passes == 1 ? " pass" : " passes") + ")\n";
+}
 
 std::string true_peak_warning(double true_peak_dbtp) {
     return "inter-sample peaks above 0 dBTP (" + fixed(true_peak_dbtp, 2) +

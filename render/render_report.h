@@ -83,3 +83,5 @@ struct FileReport {
 [[nodiscard]] std::string decimal_text(double value, int decimals);
 // The text report's loudness line for "in" or "out".
 [[nodiscard]] std::string loudness_line(const char* which, const Loudness& loudness);
+// The line naming a loudness target's chosen Gain and the loudness it reached.
+[[nodiscard]] std::string target_text(const TargetReport& target);

@@ -1450,6 +1450,23 @@ TEST_F(Render, EachFileOfABatchGetsItsOwnGain) {
         EXPECT_NEAR(integrated_lufs(dir / name), -16.0, 0.1) << name;
 }
 
+// Analysis with a target names the Gain a render would choose, and what
+// share of samples that Gain takes to the threshold; it writes nothing.
+TEST_F(Render, AnalysisWithATargetNamesTheGainItWouldChoose) {
+    write_audio(dir / "in.wav", swelling_chords(48000, 2, -6.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const auto before = files();
+    const ProgramRun analyzed = run({"--json", "--analyze", "--target-lufs", "-12", "--clip", "-1", "in.wav"});
+    ASSERT_EQ(analyzed.status, 0) << analyzed.err;
+    EXPECT_EQ(files(), before);
+    const auto analysis = nlohmann::json::parse(analyzed.out);
+    const auto rendered =
+        nlohmann::json::parse(run({"--json", "--target-lufs", "-12", "--clip", "-1", "in.wav", "out.wav"}).out);
+    EXPECT_EQ(analysis["target"]["gain_db"], rendered["target"]["gain_db"]);
+    EXPECT_EQ(analysis["threshold_share"], rendered["threshold_share"]);
+    const ProgramRun text = run({"--analyze", "--target-lufs", "-12", "--clip", "-1", "in.wav"});
+    EXPECT_NE(text.out.find("\n  target -12.0 LUFS: Gain +"), std::string::npos) << text.out;
+}
+
 TEST_F(Render, UnreachableTargetFailsTheFileNamingWhatTheGainReaches) {
     write_audio(dir / "in.wav", swelling_chords(48000, 2, -6.0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     write_audio(dir / "silent.wav", Audio{48000, 2, std::vector<float>(96000, 0.0f)}, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
