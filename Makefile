@@ -93,7 +93,8 @@ define cross_release
 	cmake --build $(1) -j$(JOBS) -- --no-print-directory
 	rm -rf $(3)
 	mkdir -p $(3)
-	cp -r $(1)/tarnwick.vst3 $(1)/tarnwick-font-license.txt $(1)/tarnwick-imgui-license.txt $(3)/
+	cp -r $(1)/tarnwick.vst3 $(1)/tarnwick-*-license.txt $(3)/
+	cp LICENSE $(3)/LICENSE
 endef
 
 # The Windows x86-64 plug-in, cross-built: dist/windows-x86_64 holds
@@ -115,11 +116,14 @@ CLAP_DIR ?= $(HOME)/.clap
 VST3_DIR ?= $(HOME)/.vst3
 LV2_DIR ?= $(HOME)/.lv2
 BIN_DIR ?= $(HOME)/.local/bin
+MAN_DIR ?= $(HOME)/.local/share/man
+COMPLETION_DIR ?= $(HOME)/.local/share/bash-completion/completions
+DOC_DIR ?= $(HOME)/.local/share/doc/tarnwick
 
 install: release
 	mkdir -p "$(CLAP_DIR)" "$(VST3_DIR)" "$(LV2_DIR)"
 	install -m 755 build/release/tarnwick.so "$(CLAP_DIR)/tarnwick.clap"
-	install -m 644 build/release/tarnwick-font-license.txt build/release/tarnwick-imgui-license.txt "$(CLAP_DIR)/"
+	install -m 644 build/release/licences/tarnwick.clap/* "$(CLAP_DIR)/"
 	rm -rf "$(VST3_DIR)/tarnwick.vst3"
 	cp -r build/release/tarnwick.vst3 "$(VST3_DIR)/tarnwick.vst3"
 	rm -rf "$(LV2_DIR)/tarnwick.lv2"
@@ -129,14 +133,21 @@ install: release
 	@echo "Installed the LV2 plug-in: $(LV2_DIR)/tarnwick.lv2"
 	mkdir -p "$(BIN_DIR)"
 	install -m 755 build/release/render/tarnwick-render "$(BIN_DIR)/tarnwick-render"
+	mkdir -p "$(MAN_DIR)/man1" "$(COMPLETION_DIR)" "$(DOC_DIR)"
+	install -m 644 packaging/tarnwick-render.1 "$(MAN_DIR)/man1/tarnwick-render.1"
+	install -m 644 packaging/tarnwick-render.bash-completion "$(COMPLETION_DIR)/tarnwick-render"
+	install -m 644 build/release/licences/tarnwick-render/* "$(DOC_DIR)/"
 	@echo "Installed the renderer: $(BIN_DIR)/tarnwick-render"
 	@case ":$$PATH:" in *":$(BIN_DIR):"*) ;; *) echo "Add $(BIN_DIR) to your PATH to run tarnwick-render by name.";; esac
 
 # Takes back exactly what `make install` put in place.
 uninstall:
-	rm -f "$(CLAP_DIR)/tarnwick.clap" "$(CLAP_DIR)/tarnwick-font-license.txt" "$(CLAP_DIR)/tarnwick-imgui-license.txt"
+	rm -f "$(CLAP_DIR)/tarnwick.clap"
+	cd build/release/licences/tarnwick.clap && for licence in *; do rm -f "$(CLAP_DIR)/$$licence"; done
+	cd build/release/licences/tarnwick-render && for licence in *; do rm -f "$(DOC_DIR)/$$licence"; done
+	rmdir "$(DOC_DIR)" 2>/dev/null || true
 	rm -rf "$(VST3_DIR)/tarnwick.vst3" "$(LV2_DIR)/tarnwick.lv2"
-	rm -f "$(BIN_DIR)/tarnwick-render"
+	rm -f "$(BIN_DIR)/tarnwick-render" "$(MAN_DIR)/man1/tarnwick-render.1" "$(COMPLETION_DIR)/tarnwick-render"
 
 # The release archives, from a clean build, into dist/: one per platform
 # (scripts/make_archive.sh), and SHA256SUMS. Every archive is reproducible:
@@ -156,8 +167,8 @@ dist-linux-x86_64: deps third-party
 	rm -rf $(LINUX_DIST)
 	mkdir -p $(LINUX_DIST)
 	cp $(DIST_BUILD)/linux-x86_64/tarnwick.so $(LINUX_DIST)/tarnwick.clap
-	cp $(DIST_BUILD)/linux-x86_64/render/tarnwick-render $(DIST_BUILD)/linux-x86_64/tarnwick-font-license.txt \
-		$(DIST_BUILD)/linux-x86_64/tarnwick-imgui-license.txt $(LINUX_DIST)/
+	cp $(DIST_BUILD)/linux-x86_64/render/tarnwick-render $(DIST_BUILD)/linux-x86_64/tarnwick-*-license.txt $(LINUX_DIST)/
+	cp LICENSE $(LINUX_DIST)/LICENSE
 	cp -r $(DIST_BUILD)/linux-x86_64/tarnwick.vst3 $(DIST_BUILD)/linux-x86_64/tarnwick.lv2 $(LINUX_DIST)/
 	scripts/make_archive.sh linux-x86_64 $(LINUX_DIST) dist
 

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 Vontair
+# The third-party pieces a build puts into each shipped binary are exactly
+# those packaging/third-party.txt names for it on this platform: a new static
+# dependency (a header-only library, a static archive, a fetched source)
+# without a notice fails, and so does a notice for a piece no longer used.
+#   check_third_party.sh LIST PLATFORM SOURCE_DIR BUILD_DIR NAME=TARGET...
+# NAME is the shipped file (tarnwick.clap, tarnwick.lv2, tarnwick-render),
+# TARGET its CMake target. What a target compiled in comes from the compiler's
+# dependency files of its objects and of the project's archives it links;
+# what it linked from elsewhere comes from its link map (link-maps/TARGET.map).
+# Each file is placed by the Debian package that owns it (dpkg -S), else by a
+# tree: origin of the list, else it is ours (under SOURCE_DIR or BUILD_DIR).
+set -euo pipefail
+list=$1 platform=$2 source_dir=$(realpath "$3") build_dir=$(realpath "$4")
+shift 4
+# The toolchain (C library, C++ runtime and libgcc under their runtime
+# exception) and the interfaces of the shared libraries loaded at run time
+# (named as package dependencies instead).
+not_pieces='^(libc6-dev|linux-libc-dev|libstdc\+\+-[0-9]+-dev|libgcc-[0-9]+-dev|gcc-[0-9]+|cpp-[0-9]+|g\+\+-mingw-w64-.*|gcc-mingw-w64-.*|libx11-dev|x11proto-dev|libxcb1-dev|libgl-dev|libglx-dev|libegl-dev|libgles-dev|mesa-common-dev|libsndfile1-dev|libebur128-dev|libsoxr-dev)(-[a-z0-9]+-cross)?$'
+sysroot=$(sed -n 's/^CMAKE_SYSROOT:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+failed=0
+
+# "PIECE ORIGIN" for this platform's entries naming NAME.
+listed_for() {
+  awk -v name="$1" -v platform="$platform" '/^[^#]/ && NF >= 6 {
+      n = split($4, p, ","); on = 0; for (i = 1; i <= n; i++) if (p[i] == platform) on = 1
+      n = split($5, b, ","); has = 0; for (i = 1; i <= n; i++) if (b[i] == name) has = 1
+      if (on && has) print $1, $3 }' "$list"
+}
+
+# Every file the target's objects were compiled from, one a line.
+compiled_from() {
+  local target=$1 link dir depfiles=() archive
+  link=$(find "$build_dir" -path "*/CMakeFiles/$target.dir/link.txt" | head -n 1)
+  [ -n "$link" ] || { echo "no link.txt for $target under $build_dir" >&2; return 1; }
+  dir=$(dirname "$(dirname "$(dirname "$link")")")
+  for object in $(tr ' ' '\n' < "$link" | grep '\.o$' || true); do depfiles+=("$dir/$object.d"); done
+  for archive in $(tr ' ' '\n' < "$link" | grep '\.a$' || true); do
+    archive=$(basename "$archive" .a)
+    while IFS= read -r -d '' depfile; do depfiles+=("$depfile"); done \
+      < <(find "$build_dir" -path "*/CMakeFiles/${archive#lib}.dir/*" -name '*.o.d' -print0)
+  done
+  [ ${#depfiles[@]} -gt 0 ] || { echo "no dependency files for $target" >&2; return 1; }
+  cat "${depfiles[@]}" | tr ' \\' '\n\n' | grep -v ':$' | grep . | sort -u
+}
+
+# The archives outside the build the link took members from.
+linked_archives() {
+  local map=$build_dir/link-maps/$1.map
+  [ -f "$map" ] || { echo "no link map $map" >&2; return 1; }
+  sed -n '/^Archive member included/,/^Discarded input sections/p; /^Allocating common symbols/q' "$map" |
+    grep -o '^[^ ()]*\.a(' | tr -d '(' | sort -u | grep -v "^$build_dir/" || true
+}
+
+# "PIECE" per file: the list's piece, "ours", or "?FILE".
+pieces_of() {
+  local files resolved
+  files=$(cat)
+  resolved=$(while IFS= read -r file; do
+    [ -n "$file" ] || continue
+    case $file in /*) ;; *) file=$build_dir/$file ;; esac
+    real=$(realpath -m "$file")
+    [ -n "$sysroot" ] && case $real in "$sysroot"/*) real=${real#"$sysroot"} ;; esac
+    echo "$real"
+  done <<< "$files" | sort -u)
+  # dpkg -S once for them all; "package: path" lines, or complaints for those it does not know.
+  owners=$(xargs -d '\n' dpkg -S 2>/dev/null <<< "$resolved" | sed 's/^\([^:,]*\)[^ ]* \(.*\)$/\1 \2/' || true)
+  while IFS= read -r path; do
+    package=$(awk -v p="$path" '$2 == p { print $1; exit }' <<< "$owners")
+    if [ -n "$package" ]; then
+      grep -Eq "$not_pieces" <<< "$package" && continue
+      piece=$(awk -v o="deb:$package" '$2 == o { print $1; exit }' <<< "$all_origins")
+      echo "${piece:-?$path (Debian package $package)}"
+      continue
+    fi
+    relative=/${path#"$source_dir"/}
+    piece=$(awk -v r="$relative" '$2 ~ /^tree:/ && index(r, "/" substr($2, 6)) { print $1; exit }' <<< "$all_origins")
+    if [ -n "$piece" ]; then echo "$piece"; continue; fi
+    case $path in "$source_dir"/* | "$build_dir"/*) continue ;; esac
+    echo "?$path"
+  done <<< "$resolved" | sort -u
+}
+
+all_origins=$(awk '/^[^#]/ && NF >= 6 { print $1, $3 }' "$list")
+for pair in "$@"; do
+  name=${pair%%=*} target=${pair#*=}
+  found=$({ compiled_from "$target"; linked_archives "$target"; } | pieces_of) || { failed=1; continue; }
+  if grep -q '^?' <<< "$found"; then
+    echo "$name: holds files of no listed piece:"; grep '^?' <<< "$found" | sed 's/^?/  /'
+    failed=1
+  fi
+  found=$(grep -v '^?' <<< "$found" || true)
+  listed=$(listed_for "$name" | cut -d' ' -f1 | sort -u)
+  for piece in $(comm -23 <(echo "$found") <(echo "$listed")); do
+    echo "$name: holds $piece, which $list does not name for it on $platform"; failed=1
+  done
+  for piece in $(comm -13 <(echo "$found") <(echo "$listed")); do
+    echo "$name: $list names $piece for it on $platform, but the build does not use it"; failed=1
+  done
+  echo "$name: $(echo $found)"
+done
+exit $failed
