@@ -25,7 +25,10 @@ ARM64_DEPS := cmake make dpkg-dev apt g++-aarch64-linux-gnu qemu-user \
 # what they depend on): scripts/arm64_sysroot.sh.
 ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev libebur128-dev libsoxr-dev lv2-dev \
 	libgtest-dev libpng-dev libxtst-dev libxdamage-dev libgl1-mesa-dri liblilv-dev lilv-utils
-TEST_DEPS := $(BUILD_DEPS) ccache libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
+# The Debian packages: built with debhelper, checked with lintian; the
+# licence check (reuse) and the manual page's and completion's trials.
+DEB_DEPS := debhelper lintian man-db bash-completion reuse
+TEST_DEPS := $(DEB_DEPS) $(BUILD_DEPS) ccache libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
 	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS) $(ARM64_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
 # Compiles are cached when ccache is there (make test installs it), with paths
@@ -47,6 +50,7 @@ LINUX_DIST := dist/linux-x86_64
 # Release archives build in folders of their own, from nothing.
 DIST_BUILD := build/dist
 
+.PHONY: deb deb-deps dist-debs
 .PHONY: all install uninstall test deps test-deps windows-deps arm64-deps arm64-sysroot dist-deps third-party release \
 	windows arm64 bench check-format clean dist dist-linux-x86_64 dist-linux-aarch64 dist-windows-x86_64
 
@@ -60,6 +64,9 @@ test-deps:
 
 windows-deps:
 	@scripts/install_deps.sh $(WINDOWS_DEPS)
+
+deb-deps:
+	@scripts/install_deps.sh $(DEB_DEPS)
 
 dist-deps:
 	@scripts/install_deps.sh $(DIST_DEPS)
@@ -155,8 +162,8 @@ uninstall:
 dist: deps windows-deps arm64-sysroot dist-deps third-party
 	@git diff --quiet HEAD -- 2>/dev/null || echo "Note: uncommitted changes are built in; the archives match no commit."
 	rm -rf dist $(DIST_BUILD)
-	$(MAKE) --no-print-directory dist-linux-x86_64 dist-linux-aarch64 dist-windows-x86_64
-	cd dist && sha256sum tarnwick-*.tar.gz tarnwick-*.zip > SHA256SUMS
+	$(MAKE) --no-print-directory dist-linux-x86_64 dist-linux-aarch64 dist-windows-x86_64 dist-debs
+	cd dist && sha256sum tarnwick-*.tar.gz tarnwick-*.zip tarnwick-*.deb > SHA256SUMS
 	@cat dist/SHA256SUMS
 
 # One platform's archive, built only as far as it needs.
@@ -175,6 +182,15 @@ dist-linux-x86_64: deps third-party
 dist-linux-aarch64: dist-deps
 	$(MAKE) --no-print-directory arm64 ARM64_BUILD=$(DIST_BUILD)/linux-aarch64
 	scripts/make_archive.sh linux-aarch64 $(ARM64_DIST) dist
+
+# The Debian packages, amd64 and arm64, from the release folders the two Linux
+# archives are made of: nothing is compiled again (scripts/make_debs.sh).
+dist-debs: deb-deps
+	scripts/make_debs.sh amd64 $(LINUX_DIST) dist
+	scripts/make_debs.sh arm64 $(ARM64_DIST) dist
+
+deb: dist-linux-x86_64 dist-linux-aarch64
+	$(MAKE) --no-print-directory dist-debs
 
 dist-windows-x86_64: dist-deps
 	$(MAKE) --no-print-directory windows WINDOWS_BUILD=$(DIST_BUILD)/windows-x86_64

@@ -43,7 +43,12 @@ compiled_from() {
       < <(find "$build_dir" -path "*/CMakeFiles/${archive#lib}.dir/*" -name '*.o.d' -print0)
   done
   [ ${#depfiles[@]} -gt 0 ] || { echo "no dependency files for $target" >&2; return 1; }
-  cat "${depfiles[@]}" | tr ' \\' '\n\n' | grep -v ':$' | grep . | sort -u
+  # A relative path is relative to the folder the compiler ran in: the one
+  # holding the target's CMakeFiles.
+  for depfile in "${depfiles[@]}"; do
+    tr ' \\' '\n\n' < "$depfile" | grep -v ':$' | grep . |
+      awk -v base="${depfile%%/CMakeFiles/*}" '{ print (substr($0, 1, 1) == "/" ? $0 : base "/" $0) }'
+  done | sort -u
 }
 
 # The archives outside the build the link took members from.
@@ -51,7 +56,7 @@ linked_archives() {
   local map=$build_dir/link-maps/$1.map
   [ -f "$map" ] || { echo "no link map $map" >&2; return 1; }
   sed -n '/^Archive member included/,/^Discarded input sections/p; /^Allocating common symbols/q' "$map" |
-    grep -o '^[^ ()]*\.a(' | tr -d '(' | sort -u | grep -v "^$build_dir/" || true
+    grep -o '^/[^ ()]*\.a(' | tr -d '(' | sort -u || true
 }
 
 # "PIECE" per file: the list's piece, "ours", or "?FILE".
@@ -60,7 +65,6 @@ pieces_of() {
   files=$(cat)
   resolved=$(while IFS= read -r file; do
     [ -n "$file" ] || continue
-    case $file in /*) ;; *) file=$build_dir/$file ;; esac
     real=$(realpath -m "$file")
     [ -n "$sysroot" ] && case $real in "$sysroot"/*) real=${real#"$sysroot"} ;; esac
     echo "$real"
@@ -72,7 +76,7 @@ pieces_of() {
     if [ -n "$package" ]; then
       grep -Eq "$not_pieces" <<< "$package" && continue
       piece=$(awk -v o="deb:$package" '$2 == o { print $1; exit }' <<< "$all_origins")
-      echo "${piece:-?$path (Debian package $package)}"
+      echo "${piece:-?Debian package $package}"
       continue
     fi
     relative=/${path#"$source_dir"/}
