@@ -27,7 +27,7 @@ case $platform in
   windows-*) format=zip ;;
   *) echo "make_archive.sh: unknown platform $platform" >&2; exit 2 ;;
 esac
-for required in tarnwick.clap tarnwick.vst3 tarnwick-font-license.txt tarnwick-imgui-license.txt; do
+for required in tarnwick.clap tarnwick.vst3 LICENSE tarnwick-imgui-license.txt; do
   [ -e "$files/$required" ] || { echo "make_archive.sh: $files/$required is missing" >&2; exit 1; }
 done
 
