@@ -5,16 +5,17 @@
 # those packaging/third-party.txt names for it on this platform: a new static
 # dependency (a header-only library, a static archive, a fetched source)
 # without a notice fails, and so does a notice for a piece no longer used.
-#   check_third_party.sh LIST PLATFORM SOURCE_DIR BUILD_DIR NAME=TARGET...
+#   check_third_party.sh LIST PLATFORM SOURCE_DIR BUILD_DIR THIRD_PARTY_DIR NAME=TARGET...
 # NAME is the shipped file (tarnwick.clap, tarnwick.lv2, tarnwick-render),
 # TARGET its CMake target. What a target compiled in comes from the compiler's
 # dependency files of its objects and of the project's archives it links;
 # what it linked from elsewhere comes from its link map (link-maps/TARGET.map).
 # Each file is placed by the Debian package that owns it (dpkg -S), else by a
-# tree: origin of the list, else it is ours (under SOURCE_DIR or BUILD_DIR).
+# tree: origin of the list, else it is ours (under SOURCE_DIR or BUILD_DIR,
+# but never under THIRD_PARTY_DIR, where the fetched sources are).
 set -euo pipefail
-list=$1 platform=$2 source_dir=$(realpath "$3") build_dir=$(realpath "$4")
-shift 4
+list=$1 platform=$2 source_dir=$(realpath "$3") build_dir=$(realpath "$4") third_party_dir=$(realpath -m "$5")
+shift 5
 # The toolchain (C library, C++ runtime and libgcc under their runtime
 # exception) and the interfaces of the shared libraries loaded at run time
 # (named as package dependencies instead).
@@ -61,30 +62,32 @@ linked_archives() {
 
 # "PIECE" per file: the list's piece, "ours", or "?FILE".
 pieces_of() {
-  local files resolved
-  files=$(cat)
-  resolved=$(while IFS= read -r file; do
-    [ -n "$file" ] || continue
-    real=$(realpath -m "$file")
-    [ -n "$sysroot" ] && case $real in "$sysroot"/*) real=${real#"$sysroot"} ;; esac
-    echo "$real"
-  done <<< "$files" | sort -u)
-  # dpkg -S once for them all; "package: path" lines, or complaints for those it does not know.
+  local resolved owners
+  resolved=$(grep . | xargs -d '\n' realpath -m | { if [ -n "$sysroot" ]; then sed "s|^$sysroot/|/|"; else cat; fi; } | sort -u)
+  # dpkg -S once for them all: "package: path" lines.
   owners=$(xargs -d '\n' dpkg -S 2>/dev/null <<< "$resolved" | sed 's/^\([^:,]*\)[^ ]* \(.*\)$/\1 \2/' || true)
-  while IFS= read -r path; do
-    package=$(awk -v p="$path" '$2 == p { print $1; exit }' <<< "$owners")
-    if [ -n "$package" ]; then
-      grep -Eq "$not_pieces" <<< "$package" && continue
-      piece=$(awk -v o="deb:$package" '$2 == o { print $1; exit }' <<< "$all_origins")
-      echo "${piece:-?Debian package $package}"
-      continue
-    fi
-    relative=/${path#"$source_dir"/}
-    piece=$(awk -v r="$relative" '$2 ~ /^tree:/ && index(r, "/" substr($2, 6)) { print $1; exit }' <<< "$all_origins")
-    if [ -n "$piece" ]; then echo "$piece"; continue; fi
-    case $path in "$source_dir"/* | "$build_dir"/*) continue ;; esac
-    echo "?$path"
-  done <<< "$resolved" | sort -u
+  # "deb PACKAGE", "piece PIECE", or "? PATH"; nothing for our own files.
+  awk -v src="$source_dir/" -v build="$build_dir/" -v fetched="$third_party_dir/" '
+    FNR == 1 { part++ }
+    part == 1 { owner[$2] = $1; next }
+    part == 2 { if ($2 ~ /^tree:/) tree[substr($2, 6)] = $1; next }
+    $0 in owner { print "deb", owner[$0]; next }
+    {
+      relative = "/" (index($0, src) == 1 ? substr($0, length(src) + 1) : $0)
+      for (t in tree) if (index(relative, "/" t)) { print "piece", tree[t]; next }
+      if (index($0, fetched) == 1 || (index($0, src) != 1 && index($0, build) != 1)) print "?", $0
+    }' <(echo "$owners") <(echo "$all_origins") <(echo "$resolved") | sort -u |
+    while read -r kind what; do
+      case $kind in
+        deb)
+          grep -Eq "$not_pieces" <<< "$what" && continue
+          piece=$(awk -v o="deb:$what" '$2 == o { print $1; exit }' <<< "$all_origins")
+          echo "${piece:-?Debian package $what}"
+          ;;
+        piece) echo "$what" ;;
+        *) echo "?$what" ;;
+      esac
+    done | sort -u
 }
 
 all_origins=$(awk '/^[^#]/ && NF >= 6 { print $1, $3 }' "$list")
