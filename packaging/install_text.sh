@@ -44,6 +44,8 @@ EOF
   printf '    %-18s to %s\n' "tarnwick.clap" "~/.clap/" "tarnwick.vst3/" "~/.vst3/"
   has tarnwick.lv2 && printf '    %-18s to %s\n' "tarnwick.lv2/" "~/.lv2/"
   has tarnwick-render && printf '    %-18s to %s\n' "tarnwick-render" "~/.local/bin/"
+  has tarnwick-render.1 && printf '    %-18s to %s\n' "tarnwick-render.1" "~/.local/share/man/man1/" \
+    "tarnwick-render.bash-completion" "~/.local/share/bash-completion/completions/tarnwick-render"
   printf '    %-18s to %s\n' "the licences" "~/.local/share/doc/tarnwick/"
   cat <<EOF
 

@@ -39,6 +39,9 @@ case $platform in
   linux-*)
     "$root/packaging/install_text.sh" linux "$version" "$stage" "$root/packaging/runtime-packages.txt" > "$stage/INSTALL.txt"
     cp "$root/packaging/install.sh" "$stage/install.sh"
+    if [ -f "$stage/tarnwick-render" ]; then
+      cp "$root/packaging/tarnwick-render.1" "$root/packaging/tarnwick-render.bash-completion" "$stage/"
+    fi
     ;;
   windows-*)
     # Notepad and every Windows editor read CRLF.

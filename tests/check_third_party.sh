@@ -37,11 +37,14 @@ compiled_from() {
   link=$(find "$build_dir" -path "*/CMakeFiles/$target.dir/link.txt" | head -n 1)
   [ -n "$link" ] || { echo "no link.txt for $target under $build_dir" >&2; return 1; }
   dir=$(dirname "$(dirname "$(dirname "$link")")")
-  for object in $(tr ' ' '\n' < "$link" | grep '\.o$' || true); do depfiles+=("$dir/$object.d"); done
-  for archive in $(tr ' ' '\n' < "$link" | grep '\.a$' || true); do
+  # The link line, with the response files (@FILE) it names read in.
+  words=$(tr ' ' '\n' < "$link")
+  for response in $(grep '^@' <<< "$words" || true); do words+=$'\n'$(tr ' ' '\n' < "$dir/${response#@}"); done
+  for object in $(grep '\.o\(bj\)\?$' <<< "$words" || true); do depfiles+=("$dir/$object.d"); done
+  for archive in $(grep '\.a$' <<< "$words" || true); do
     archive=$(basename "$archive" .a)
     while IFS= read -r -d '' depfile; do depfiles+=("$depfile"); done \
-      < <(find "$build_dir" -path "*/CMakeFiles/${archive#lib}.dir/*" -name '*.o.d' -print0)
+      < <(find "$build_dir" -path "*/CMakeFiles/${archive#lib}.dir/*" \( -name '*.o.d' -o -name '*.obj.d' \) -print0)
   done
   [ ${#depfiles[@]} -gt 0 ] || { echo "no dependency files for $target" >&2; return 1; }
   # A relative path is relative to the folder the compiler ran in: the one
@@ -90,7 +93,8 @@ pieces_of() {
     done | sort -u
 }
 
-all_origins=$(awk '/^[^#]/ && NF >= 6 { print $1, $3 }' "$list")
+# "PIECE ORIGIN", one line per origin.
+all_origins=$(awk '/^[^#]/ && NF >= 6 { n = split($3, o, ","); for (i = 1; i <= n; i++) print $1, o[i] }' "$list")
 for pair in "$@"; do
   name=${pair%%=*} target=${pair#*=}
   found=$({ compiled_from "$target"; linked_archives "$target"; } | pieces_of) || { failed=1; continue; }
