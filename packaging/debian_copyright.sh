@@ -41,7 +41,7 @@ awk '/^[^#]/ && NF >= 7 && $4 ~ /(^|,)linux(,|$)/' "$list" | while read -r piece
   text=$folder/tarnwick-$piece-license.txt
   [ -f "$text" ] || { echo "debian_copyright.sh: $text is missing" >&2; exit 1; }
   copyright=$(copyright_of "$text")
-  [ -n "$copyright" ] || copyright="the authors named in the licence text below"
+  [ -n "$copyright" ] || copyright="the authors of ${what%%,*}"
   # Debian's short names where they differ from SPDX's.
   license=$(sed 's/^MIT$/Expat/; s/^LicenseRef-//; s/,/ and /g' <<< "$spdx")
   echo
