@@ -20,7 +20,9 @@ shift 5
 # exception) and the interfaces of the shared libraries loaded at run time
 # (named as package dependencies instead).
 not_pieces='^(libc6-dev|linux-libc-dev|libstdc\+\+-[0-9]+-dev|libgcc-[0-9]+-dev|gcc-[0-9]+|cpp-[0-9]+|g\+\+-mingw-w64-.*|gcc-mingw-w64-.*|libx11-dev|x11proto-dev|libxcb1-dev|libgl-dev|libglx-dev|libegl-dev|libgles-dev|mesa-common-dev|libsndfile1-dev|libebur128-dev|libsoxr-dev)(-[a-z0-9]+-cross)?$'
-sysroot=$(sed -n 's/^CMAKE_SYSROOT:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+# A cross build's headers from its sysroot (TARNWICK_SYSROOT) are placed as
+# the same paths on this machine, which has the same -dev packages.
+sysroot=${TARNWICK_SYSROOT:+$(realpath "$TARNWICK_SYSROOT")}
 failed=0
 
 # "PIECE ORIGIN" for this platform's entries naming NAME.
