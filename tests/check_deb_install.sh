@@ -32,11 +32,14 @@ files() {
 }
 apt() { apt-get -o DPkg::Lock::Timeout=60 -y -qq "$@" > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; return 1; }; }
 
-version=$(ls "$debs"/tarnwick-clap_*.deb | sed 's/.*_\(.*\)_.*\.deb/\1/')
+arch=$(dpkg --print-architecture)
+packages=("$debs"/tarnwick-*_"$arch".deb)
+[ -f "${packages[0]}" ] || { echo "check_deb_install.sh: no $arch packages in $debs"; exit 1; }
+version=$(dpkg-deb -f "$debs"/tarnwick-clap_*_"$arch".deb Version)
 # An older version of the same packages, to upgrade from.
 old=$TARNWICK_LAYERS/old
 mkdir -p "$old"
-for deb in "$debs"/tarnwick-*.deb; do
+for deb in "${packages[@]}"; do
   unpacked=$old/$(basename "$deb" .deb)
   dpkg-deb -R "$deb" "$unpacked"
   sed -i "s/^Version: .*/Version: 0.0.0/; s/(= $version)/(= 0.0.0)/" "$unpacked/DEBIAN/control"
@@ -45,7 +48,7 @@ done
 
 before=$(files)
 apt install "$old"/tarnwick-*.deb || fail "apt-get install of version 0.0.0"
-apt install "$debs"/tarnwick-*.deb || fail "apt-get install of $version over 0.0.0"
+apt install "${packages[@]}" || fail "apt-get install of $version over 0.0.0"
 for package in tarnwick-clap tarnwick-vst3 tarnwick-lv2 tarnwick-render; do
   installed=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || true)
   [ "$installed" = "$version" ] || fail "$package is at \"$installed\" after the upgrade, not $version"
