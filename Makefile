@@ -184,10 +184,12 @@ dist-linux-aarch64: dist-deps
 	scripts/make_archive.sh linux-aarch64 $(ARM64_DIST) dist
 
 # The Debian packages, amd64 and arm64, from the release folders the two Linux
-# archives are made of: nothing is compiled again (scripts/make_debs.sh).
+# archives are made of: nothing is compiled again (scripts/make_debs.sh);
+# lintian must report no error and no warning.
 dist-debs: deb-deps
 	scripts/make_debs.sh amd64 $(LINUX_DIST) dist
 	scripts/make_debs.sh arm64 $(ARM64_DIST) dist
+	lintian --fail-on error,warning dist/tarnwick-*.deb
 
 deb: dist-linux-x86_64 dist-linux-aarch64
 	$(MAKE) --no-print-directory dist-debs

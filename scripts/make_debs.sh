@@ -3,7 +3,7 @@
 # SPDX-FileCopyrightText: 2026 Vontair
 # Builds the Debian packages of one architecture from a release folder that
 # is already built (dist/linux-x86_64 or dist/linux-aarch64), with Debian's
-# own tools (dpkg-buildpackage -b, debhelper), and checks them with lintian.
+# own tools (dpkg-buildpackage -b, debhelper).
 #   scripts/make_debs.sh ARCH RELEASE_FOLDER OUT_DIR
 # ARCH is amd64 or arm64 (cross: the arm64 sysroot's libraries stand in for
 # installed ones when dpkg-shlibdeps works out the dependencies). Writes
