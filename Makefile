@@ -28,7 +28,10 @@ ARM64_DEPS := cmake make dpkg-dev apt g++-aarch64-linux-gnu qemu-user \
 # what they depend on): scripts/arm64_sysroot.sh.
 ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev libebur128-dev libsoxr-dev lv2-dev \
 	libgtest-dev libpng-dev libxtst-dev libxdamage-dev libgl1-mesa-dri liblilv-dev lilv-utils
-TEST_DEPS := $(BUILD_DEPS) ccache flac libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
+# The Debian packages: built with debhelper, checked with lintian; the
+# licence check (reuse) and the manual page's and completion's trials.
+DEB_DEPS := debhelper lintian man-db bash-completion reuse
+TEST_DEPS := $(DEB_DEPS) $(BUILD_DEPS) ccache flac libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
 	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS) $(ARM64_DEPS) $(INSTALLER_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
 # Compiles are cached when ccache is there (make test installs it), with paths
@@ -52,6 +55,7 @@ LINUX_DIST := dist/linux-x86_64
 # Release archives build in folders of their own, from nothing.
 DIST_BUILD := build/dist
 
+.PHONY: deb deb-deps dist-debs
 .PHONY: all install uninstall test deps test-deps windows-deps arm64-deps arm64-sysroot dist-deps third-party release \
 	windows arm64 installer-deps windows-installer bench check-format clean dist dist-linux-x86_64 dist-linux-aarch64 dist-windows-x86_64
 
@@ -65,6 +69,9 @@ test-deps:
 
 windows-deps:
 	@scripts/install_deps.sh $(WINDOWS_DEPS)
+
+deb-deps:
+	@scripts/install_deps.sh $(DEB_DEPS)
 
 dist-deps:
 	@scripts/install_deps.sh $(DIST_DEPS)
@@ -102,7 +109,8 @@ define cross_release
 	cmake --build $(1) -j$(JOBS) -- --no-print-directory
 	rm -rf $(3)
 	mkdir -p $(3)
-	cp -r $(1)/tarnwick.vst3 $(1)/tarnwick-font-license.txt $(1)/tarnwick-imgui-license.txt $(3)/
+	cp -r $(1)/tarnwick.vst3 $(1)/tarnwick-*-license.txt $(3)/
+	cp LICENSE $(3)/LICENSE
 endef
 
 # The Windows x86-64 plug-in, cross-built: dist/windows-x86_64 holds
@@ -132,11 +140,14 @@ CLAP_DIR ?= $(HOME)/.clap
 VST3_DIR ?= $(HOME)/.vst3
 LV2_DIR ?= $(HOME)/.lv2
 BIN_DIR ?= $(HOME)/.local/bin
+MAN_DIR ?= $(HOME)/.local/share/man
+COMPLETION_DIR ?= $(HOME)/.local/share/bash-completion/completions
+DOC_DIR ?= $(HOME)/.local/share/doc/tarnwick
 
 install: release
 	mkdir -p "$(CLAP_DIR)" "$(VST3_DIR)" "$(LV2_DIR)"
 	install -m 755 build/release/tarnwick.so "$(CLAP_DIR)/tarnwick.clap"
-	install -m 644 build/release/tarnwick-font-license.txt build/release/tarnwick-imgui-license.txt "$(CLAP_DIR)/"
+	install -m 644 build/release/licences/tarnwick.clap/* "$(CLAP_DIR)/"
 	rm -rf "$(VST3_DIR)/tarnwick.vst3"
 	cp -r build/release/tarnwick.vst3 "$(VST3_DIR)/tarnwick.vst3"
 	rm -rf "$(LV2_DIR)/tarnwick.lv2"
@@ -146,14 +157,21 @@ install: release
 	@echo "Installed the LV2 plug-in: $(LV2_DIR)/tarnwick.lv2"
 	mkdir -p "$(BIN_DIR)"
 	install -m 755 build/release/render/tarnwick-render "$(BIN_DIR)/tarnwick-render"
+	mkdir -p "$(MAN_DIR)/man1" "$(COMPLETION_DIR)" "$(DOC_DIR)"
+	install -m 644 packaging/tarnwick-render.1 "$(MAN_DIR)/man1/tarnwick-render.1"
+	install -m 644 packaging/tarnwick-render.bash-completion "$(COMPLETION_DIR)/tarnwick-render"
+	install -m 644 build/release/licences/tarnwick-render/* "$(DOC_DIR)/"
 	@echo "Installed the renderer: $(BIN_DIR)/tarnwick-render"
 	@case ":$$PATH:" in *":$(BIN_DIR):"*) ;; *) echo "Add $(BIN_DIR) to your PATH to run tarnwick-render by name.";; esac
 
 # Takes back exactly what `make install` put in place.
 uninstall:
-	rm -f "$(CLAP_DIR)/tarnwick.clap" "$(CLAP_DIR)/tarnwick-font-license.txt" "$(CLAP_DIR)/tarnwick-imgui-license.txt"
+	rm -f "$(CLAP_DIR)/tarnwick.clap"
+	cd build/release/licences/tarnwick.clap && for licence in *; do rm -f "$(CLAP_DIR)/$$licence"; done
+	cd build/release/licences/tarnwick-render && for licence in *; do rm -f "$(DOC_DIR)/$$licence"; done
+	rmdir "$(DOC_DIR)" 2>/dev/null || true
 	rm -rf "$(VST3_DIR)/tarnwick.vst3" "$(LV2_DIR)/tarnwick.lv2"
-	rm -f "$(BIN_DIR)/tarnwick-render"
+	rm -f "$(BIN_DIR)/tarnwick-render" "$(MAN_DIR)/man1/tarnwick-render.1" "$(COMPLETION_DIR)/tarnwick-render"
 
 # The release archives, from a clean build, into dist/: one per platform
 # (scripts/make_archive.sh), and SHA256SUMS. Every archive is reproducible:
@@ -161,8 +179,8 @@ uninstall:
 dist: deps windows-deps arm64-sysroot dist-deps installer-deps third-party
 	@git diff --quiet HEAD -- 2>/dev/null || echo "Note: uncommitted changes are built in; the archives match no commit."
 	rm -rf dist $(DIST_BUILD)
-	$(MAKE) --no-print-directory dist-linux-x86_64 dist-linux-aarch64 dist-windows-x86_64
-	cd dist && sha256sum tarnwick-*.tar.gz tarnwick-*.zip tarnwick-*-setup.exe > SHA256SUMS
+	$(MAKE) --no-print-directory dist-linux-x86_64 dist-linux-aarch64 dist-windows-x86_64 dist-debs
+	cd dist && sha256sum tarnwick-*.tar.gz tarnwick-*.zip tarnwick-*-setup.exe tarnwick-*.deb > SHA256SUMS
 	@cat dist/SHA256SUMS
 
 # One platform's archive, built only as far as it needs.
@@ -173,14 +191,25 @@ dist-linux-x86_64: deps third-party
 	rm -rf $(LINUX_DIST)
 	mkdir -p $(LINUX_DIST)
 	cp $(DIST_BUILD)/linux-x86_64/tarnwick.so $(LINUX_DIST)/tarnwick.clap
-	cp $(DIST_BUILD)/linux-x86_64/render/tarnwick-render $(DIST_BUILD)/linux-x86_64/tarnwick-font-license.txt \
-		$(DIST_BUILD)/linux-x86_64/tarnwick-imgui-license.txt $(LINUX_DIST)/
+	cp $(DIST_BUILD)/linux-x86_64/render/tarnwick-render $(DIST_BUILD)/linux-x86_64/tarnwick-*-license.txt $(LINUX_DIST)/
+	cp LICENSE $(LINUX_DIST)/LICENSE
 	cp -r $(DIST_BUILD)/linux-x86_64/tarnwick.vst3 $(DIST_BUILD)/linux-x86_64/tarnwick.lv2 $(LINUX_DIST)/
 	scripts/make_archive.sh linux-x86_64 $(LINUX_DIST) dist
 
 dist-linux-aarch64: dist-deps
 	$(MAKE) --no-print-directory arm64 ARM64_BUILD=$(DIST_BUILD)/linux-aarch64
 	scripts/make_archive.sh linux-aarch64 $(ARM64_DIST) dist
+
+# The Debian packages, amd64 and arm64, from the release folders the two Linux
+# archives are made of: nothing is compiled again (scripts/make_debs.sh);
+# lintian must report no error and no warning.
+dist-debs: deb-deps
+	scripts/make_debs.sh amd64 $(LINUX_DIST) dist
+	scripts/make_debs.sh arm64 $(ARM64_DIST) dist
+	lintian --fail-on error,warning dist/tarnwick-*.deb
+
+deb: dist-linux-x86_64 dist-linux-aarch64
+	$(MAKE) --no-print-directory dist-debs
 
 dist-windows-x86_64: dist-deps installer-deps
 	$(MAKE) --no-print-directory windows WINDOWS_BUILD=$(DIST_BUILD)/windows-x86_64

@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 Vontair
 # The editor's face, Ubuntu Light, from the npm registry (scripts/fetch_font.sh
 # puts it into the build tree), embedded into the module as UBUNTU_LIGHT_TTF.
-# Its licence, the Ubuntu Font Licence 1.0, ships beside the module.
+# Its licence, the Ubuntu Font Licence 1.0, ships beside the module
+# (packaging/third-party.txt).
 include(EmbedFile)
 
 set(TARNWICK_FONT_DIR ${TARNWICK_THIRD_PARTY_DIR}/font)
@@ -21,5 +22,3 @@ tarnwick_embed_file(
   OUTPUT ${TARNWICK_FONT_SOURCE}
   SYMBOL UBUNTU_LIGHT_TTF
   HEADER editor/embedded_font.h)
-
-configure_file(${TARNWICK_FONT_DIR}/LICENCE-UFL.txt ${PROJECT_BINARY_DIR}/tarnwick-font-license.txt COPYONLY)

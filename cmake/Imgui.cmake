@@ -40,5 +40,3 @@ endif()
 target_compile_definitions(imgui PUBLIC "ImDrawIdx=unsigned int")
 tarnwick_module_code(imgui)
 
-# ImGui's MIT licence, to ship beside the module that contains it.
-configure_file(${TARNWICK_IMGUI_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/tarnwick-imgui-license.txt COPYONLY)

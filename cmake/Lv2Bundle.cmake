@@ -20,7 +20,7 @@ function(tarnwick_lv2_bundle target)
     SUFFIX ${CMAKE_SHARED_MODULE_SUFFIX}
     LIBRARY_OUTPUT_DIRECTORY ${bundle})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/tarnwick-font-license.txt
-      ${PROJECT_BINARY_DIR}/tarnwick-imgui-license.txt ${bundle}/
+    COMMAND ${CMAKE_COMMAND} -E copy ${TARNWICK_LV2_LICENCES} ${bundle}/
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${bundle}/LICENSE
     VERBATIM)
 endfunction()

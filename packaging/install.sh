@@ -17,7 +17,8 @@ Usage: ./install.sh [--system] [--uninstall]
                /usr/local/bin, for every user (run it with sudo)
   --uninstall  remove what the install put in place (with --system: the
                system-wide install)
-CLAP_DIR, VST3_DIR, LV2_DIR, BIN_DIR and DOC_DIR, when set, choose other folders.
+CLAP_DIR, VST3_DIR, LV2_DIR, BIN_DIR, DOC_DIR, MAN_DIR and COMPLETION_DIR, when
+set, choose other folders.
 EOF
 }
 
@@ -44,6 +45,8 @@ if [ "$system" = 1 ]; then
   lv2_dir=${LV2_DIR:-/usr/lib/lv2}
   bin_dir=${BIN_DIR:-/usr/local/bin}
   doc_dir=${DOC_DIR:-/usr/local/share/doc/tarnwick}
+  man_dir=${MAN_DIR:-/usr/local/share/man}
+  completion_dir=${COMPLETION_DIR:-/usr/local/share/bash-completion/completions}
   record_dir=/usr/local/share/tarnwick
 else
   [ -n "${HOME:-}" ] || fail "HOME is not set"
@@ -53,6 +56,8 @@ else
   lv2_dir=${LV2_DIR:-$HOME/.lv2}
   bin_dir=${BIN_DIR:-$HOME/.local/bin}
   doc_dir=${DOC_DIR:-$data_home/doc/tarnwick}
+  man_dir=${MAN_DIR:-$data_home/man}
+  completion_dir=${COMPLETION_DIR:-$data_home/bash-completion/completions}
   record_dir=$data_home/tarnwick
 fi
 record=$record_dir/installed
@@ -171,18 +176,21 @@ if [ "$uninstall" = 1 ]; then
   exit 0
 fi
 
-# What this archive holds, and where each piece goes.
+# What this archive holds, and where each piece goes (under another name when
+# a third argument gives one).
 items=()
 targets=()
 add_item() {
   [ -e "$here/$1" ] || return 0
   items+=("$1")
-  targets+=("$2/$1")
+  targets+=("$2/${3:-$1}")
 }
 add_item tarnwick.clap "$clap_dir"
 add_item tarnwick.vst3 "$vst3_dir"
 add_item tarnwick.lv2 "$lv2_dir"
 add_item tarnwick-render "$bin_dir"
+add_item tarnwick-render.1 "$man_dir/man1"
+add_item tarnwick-render.bash-completion "$completion_dir" tarnwick-render
 for licence in "$here"/*-license.txt; do add_item "$(basename "$licence")" "$doc_dir"; done
 [ ${#items[@]} -gt 0 ] || fail "nothing to install in $here"
 

@@ -15,8 +15,9 @@ has() { [ -e "$folder/$1" ]; }
 LICENCES="
 LICENCES
 
-tarnwick-font-license.txt is the Ubuntu Font Licence of the editor's face,
-tarnwick-imgui-license.txt the MIT licence of Dear ImGui, which draws it."
+LICENSE is tarnwick's licence (MIT). Each tarnwick-PIECE-license.txt is the
+licence of a third-party piece compiled into these files:
+$(for licence in "$folder"/tarnwick-*-license.txt; do echo "    $(basename "$licence")"; done)"
 
 # The Debian packages a shipped file needs, from the one list of them.
 packages_of() { awk -v file="$1" '$1 == file { $1 = ""; sub(/^ /, ""); print }' "$runtime_packages"; }
@@ -43,6 +44,8 @@ EOF
   printf '    %-18s to %s\n' "tarnwick.clap" "~/.clap/" "tarnwick.vst3/" "~/.vst3/"
   has tarnwick.lv2 && printf '    %-18s to %s\n' "tarnwick.lv2/" "~/.lv2/"
   has tarnwick-render && printf '    %-18s to %s\n' "tarnwick-render" "~/.local/bin/"
+  has tarnwick-render.1 && printf '    %-18s to %s\n' "tarnwick-render.1" "~/.local/share/man/man1/" \
+    "tarnwick-render.bash-completion" "~/.local/share/bash-completion/completions/tarnwick-render"
   printf '    %-18s to %s\n' "the licences" "~/.local/share/doc/tarnwick/"
   cat <<EOF
 

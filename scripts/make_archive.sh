@@ -27,7 +27,7 @@ case $platform in
   windows-*) format=zip ;;
   *) echo "make_archive.sh: unknown platform $platform" >&2; exit 2 ;;
 esac
-for required in tarnwick.clap tarnwick.vst3 tarnwick-font-license.txt tarnwick-imgui-license.txt; do
+for required in tarnwick.clap tarnwick.vst3 LICENSE tarnwick-imgui-license.txt; do
   [ -e "$files/$required" ] || { echo "make_archive.sh: $files/$required is missing" >&2; exit 1; }
 done
 
@@ -39,6 +39,9 @@ case $platform in
   linux-*)
     "$root/packaging/install_text.sh" linux "$version" "$stage" "$root/packaging/runtime-packages.txt" > "$stage/INSTALL.txt"
     cp "$root/packaging/install.sh" "$stage/install.sh"
+    if [ -f "$stage/tarnwick-render" ]; then
+      cp "$root/packaging/tarnwick-render.1" "$root/packaging/tarnwick-render.bash-completion" "$stage/"
+    fi
     ;;
   windows-*)
     # Notepad and every Windows editor read CRLF.

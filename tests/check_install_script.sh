@@ -26,6 +26,8 @@ make_archive_folder() {
   printf '{\n  "Name": "tarnwick",\n  "Version": "0.0.2"\n}\n' > "$folder/tarnwick.vst3/Contents/Resources/moduleinfo.json"
   printf 'ELF... tarnwick-render ...\n' > "$folder/tarnwick-render"
   printf 'font licence\n' > "$folder/tarnwick-font-license.txt"
+  printf '.TH TARNWICK-RENDER 1\n' > "$folder/tarnwick-render.1"
+  printf 'complete -F _tarnwick_render tarnwick-render\n' > "$folder/tarnwick-render.bash-completion"
   printf 'tarnwick 0.0.2\n' > "$folder/INSTALL.txt"
   if [ "${2:-}" = with-lv2 ]; then
     mkdir -p "$folder/tarnwick.lv2"
@@ -38,7 +40,7 @@ fresh_home() {
   rm -rf "$work/home"
   mkdir -p "$work/home"
   export HOME=$work/home
-  unset XDG_DATA_HOME CLAP_DIR VST3_DIR LV2_DIR BIN_DIR DOC_DIR
+  unset XDG_DATA_HOME CLAP_DIR VST3_DIR LV2_DIR BIN_DIR DOC_DIR MAN_DIR COMPLETION_DIR
 }
 
 run() { "$work/archive/install.sh" "$@" > "$work/out" 2>&1; }
@@ -51,7 +53,8 @@ fresh_home
 run || fail "install failed: $(cat "$work/out")"
 for path in .clap/tarnwick.clap .vst3/tarnwick.vst3/Contents/Resources/moduleinfo.json \
   .vst3/tarnwick.vst3/Contents/x86_64-linux/tarnwick.so .local/bin/tarnwick-render \
-  .local/share/doc/tarnwick/tarnwick-font-license.txt .local/share/tarnwick/installed; do
+  .local/share/doc/tarnwick/tarnwick-font-license.txt .local/share/tarnwick/installed \
+  .local/share/man/man1/tarnwick-render.1 .local/share/bash-completion/completions/tarnwick-render; do
   [ -f "$HOME/$path" ] || fail "$path missing"
 done
 [ -x "$HOME/.clap/tarnwick.clap" ] && [ -x "$HOME/.local/bin/tarnwick-render" ] || fail "programs not executable"

@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Vontair
 # Two clean clones of the committed sources, in folders of different names
-# and lengths, must build byte-identical Linux release archives. On a
-# difference, names the members that differ.
+# and lengths, must build byte-identical Linux release archives and Debian
+# packages (packaged from the same release folder, not compiled again). On a
+# difference, names the members that differ. The first clone's packages must
+# then pass lintian with no error or warning, and install, work and purge as
+# tests/check_deb_install.sh tries them.
 #   check_reproducible_archive.sh SOURCE_DIR
 # Uses SOURCE_DIR's build/third_party (fetched once, not again per clone).
 # The first clone may take its objects from ccache; the second compiles
@@ -29,14 +32,30 @@ build() {
       export CCACHE_DISABLE=1
     fi
     make --no-print-directory dist-linux-x86_64 JOBS="${JOBS:-2}" > "$clone.log" 2>&1
-  ) || { tail -n 30 "$clone.log" >&2; echo "make dist-linux-x86_64 failed in $clone" >&2; exit 1; }
+    scripts/make_debs.sh amd64 dist/linux-x86_64 dist >> "$clone.log" 2>&1
+  ) || { tail -n 30 "$clone.log" >&2; echo "make dist-linux-x86_64 or make_debs.sh failed in $clone" >&2; exit 1; }
   ls "$clone"/dist/tarnwick-*-linux-x86_64.tar.gz
 }
 
 first=$(build "$work/a/tarnwick" cached) || exit 1
 second=$(build "$work/second-checkout/of/the/project" uncached) || exit 1
-if cmp "$first" "$second"; then
+debs_differ=0
+for deb in "$(dirname "$first")"/*.deb; do
+  if cmp "$deb" "$(dirname "$second")/$(basename "$deb")"; then
+    echo "identical: $(basename "$deb") $(sha256sum < "$deb" | cut -d' ' -f1)"
+  else
+    debs_differ=1
+    diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$(dirname "$second")/$(basename "$deb")") || true
+  fi
+done
+if cmp "$first" "$second" && [ "$debs_differ" = 0 ]; then
   echo "identical: $(basename "$first") $(sha256sum < "$first" | cut -d' ' -f1)"
+  start=$(date +%s)
+  lintian --fail-on error,warning "$(dirname "$first")"/*.deb || exit 1
+  echo "lintian: no error or warning ($(($(date +%s) - start)) s)"
+  start=$(date +%s)
+  "$source_dir/tests/check_deb_install.sh" "$(dirname "$first")" || exit 1
+  echo "install trial: $(($(date +%s) - start)) s"
   exit 0
 fi
 for archive in "$first" "$second"; do
