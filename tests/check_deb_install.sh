@@ -30,7 +30,7 @@ fail() { echo "FAIL: $*"; failed=1; }
 files() {
   find /usr /etc /var /opt \( -path /var/lib/dpkg -o -path /var/lib/apt -o -path /var/cache -o -path /var/log \) -prune -o -print 2>/dev/null | sort
 }
-apt() { apt-get -o DPkg::Lock::Timeout=60 -y -qq "$@" > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; return 1; }; }
+apt() { apt-get -o DPkg::Lock::Timeout=60 -y -qq "$@" > "$TARNWICK_LAYERS/apt.log" 2>&1 || { cat "$TARNWICK_LAYERS/apt.log"; return 1; }; }
 
 arch=$(dpkg --print-architecture)
 packages=("$debs"/tarnwick-*_"$arch".deb)
@@ -54,7 +54,7 @@ for package in tarnwick-clap tarnwick-vst3 tarnwick-lv2 tarnwick-render; do
   [ "$installed" = "$version" ] || fail "$package is at \"$installed\" after the upgrade, not $version"
 done
 
-home=$(mktemp -d)
+home=$(mktemp -d -p "$TARNWICK_LAYERS")
 lv2ls | grep -qx 'https://vontair.com/plugins/tarnwick' || fail "lv2ls does not list tarnwick"
 module=$(env -i HOME="$home" PATH=/usr/bin:/bin tarnwick-render --version 2>&1 || true)
 grep -q '/usr/lib/clap/tarnwick.clap' <<< "$module" || fail "tarnwick-render --version does not load /usr/lib/clap/tarnwick.clap: $module"
