@@ -7,8 +7,10 @@ BUILD_DEPS := build-essential cmake pkg-config nlohmann-json3-dev libspdlog-dev 
 	dpkg-dev libcli11-dev libsndfile1-dev lv2-dev libebur128-dev libsoxr-dev
 # The Windows DLL: Debian's MinGW-w64 (the -posix thread model) and the same
 # header-only libraries; its tests run under Wine, GoogleTest built from source.
+# The renderer's libraries are cross-built from Debian's source packages
+# (scripts/mingw_libs.sh; LAME and opus with autotools).
 WINDOWS_DEPS := cmake make dpkg-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-	nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev
+	nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev libcli11-dev pkg-config
 # Wine only recommends the X libraries its display driver loads; child OpenGL
 # windows need XComposite, so they are named here.
 WINE_TEST_DEPS := googletest wine wine64 xvfb xauth libgl1 libgl1-mesa-dri libxcomposite1 libxcursor1 libxfixes3 \
@@ -36,7 +38,10 @@ export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 endif
-WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# The renderer's Windows libraries: built once per source package versions
+# into a cache outside the clone (scripts/mingw_libs.sh), linked here.
+MINGW_LIBS := $(CURDIR)/build/mingw-libs
+WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTARNWICK_MINGW_LIBS=$(MINGW_LIBS)
 WINDOWS_BUILD ?= build/windows-release
 WINDOWS_DIST := dist/windows-x86_64
 ARM64_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
@@ -47,7 +52,7 @@ LINUX_DIST := dist/linux-x86_64
 # Release archives build in folders of their own, from nothing.
 DIST_BUILD := build/dist
 
-.PHONY: all install uninstall test deps test-deps windows-deps arm64-deps arm64-sysroot dist-deps third-party release \
+.PHONY: all install uninstall test deps test-deps windows-deps mingw-libs arm64-deps arm64-sysroot dist-deps third-party release \
 	windows arm64 bench check-format clean dist dist-linux-x86_64 dist-linux-aarch64 dist-windows-x86_64
 
 all: release
@@ -60,6 +65,9 @@ test-deps:
 
 windows-deps:
 	@scripts/install_deps.sh $(WINDOWS_DEPS)
+
+mingw-libs: windows-deps
+	@scripts/mingw_libs.sh $(MINGW_LIBS)
 
 dist-deps:
 	@scripts/install_deps.sh $(DIST_DEPS)
@@ -96,12 +104,15 @@ define cross_release
 	cp -r $(1)/tarnwick.vst3 $(1)/tarnwick-font-license.txt $(1)/tarnwick-imgui-license.txt $(3)/
 endef
 
-# The Windows x86-64 plug-in, cross-built: dist/windows-x86_64 holds
-# tarnwick.clap and the tarnwick.vst3 bundle, ready to copy to a Windows machine.
-windows: windows-deps third-party
+# The Windows x86-64 plug-in and renderer, cross-built: dist/windows-x86_64
+# holds tarnwick.clap, the tarnwick.vst3 bundle, and tarnwick-render.exe with
+# its LGPL libraries' DLLs and every library's licence, ready to copy to a
+# Windows machine.
+windows: windows-deps mingw-libs third-party
 	$(call cross_release,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN),$(WINDOWS_DIST))
-	cp $(WINDOWS_BUILD)/tarnwick.clap $(WINDOWS_DIST)/
-	@echo "Windows plug-in: $(WINDOWS_DIST)/tarnwick.clap and $(WINDOWS_DIST)/tarnwick.vst3"
+	cp $(WINDOWS_BUILD)/tarnwick.clap $(WINDOWS_BUILD)/render/tarnwick-render.exe $(MINGW_LIBS)/bin/*.dll \
+		$(MINGW_LIBS)/licenses/tarnwick-*-license.txt $(WINDOWS_DIST)/
+	@echo "Windows plug-in: $(WINDOWS_DIST)/tarnwick.clap and $(WINDOWS_DIST)/tarnwick.vst3; renderer: $(WINDOWS_DIST)/tarnwick-render.exe"
 
 # The Linux ARM64 plug-in and renderer, cross-built: dist/linux-aarch64 holds
 # tarnwick.clap, the tarnwick.vst3 and tarnwick.lv2 bundles and tarnwick-render.
@@ -169,7 +180,7 @@ dist-windows-x86_64: dist-deps
 	$(MAKE) --no-print-directory windows WINDOWS_BUILD=$(DIST_BUILD)/windows-x86_64
 	scripts/make_archive.sh windows-x86_64 $(WINDOWS_DIST) dist
 
-test: test-deps arm64-sysroot third-party
+test: test-deps mingw-libs arm64-sysroot third-party
 	@echo "== Build with warnings as errors, run the suite"
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON
 	cmake --build build/test -j$(JOBS) -- --no-print-directory

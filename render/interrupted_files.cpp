@@ -3,14 +3,11 @@
 
 #include "interrupted_files.h"
 
+#include "platform/process.h"
 #include "progress_bar.h"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <csignal>
 #include <cstring>
-#include <ctime>
 
 namespace interrupted_files {
 namespace {
@@ -26,26 +23,44 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads t
 
 Slot slots[CAPACITY];
 std::atomic<int> ending{0};
+std::atomic<unsigned> files_kept{0};
 
-void remove_all(int signal) {
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the interrupt handler reads the count");
+
+// "N" without the C library's formatting, which a signal handler may not call.
+char* decimal(unsigned value, char* end) {
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+void remove_all() {
     ending.store(1);
     for (Slot& slot : slots) {
         // A claim made before `ending` was set may be creating its file: wait
         // (at most a second, in case this very thread holds it) for its name.
-        timespec pause{0, 1000000};
-        for (int waited = 0; slot.state.load() == CLAIMED && waited < 1000; ++waited) nanosleep(&pause, nullptr);
-        if (slot.state.load() == ARMED) unlink(slot.path);
+        for (int waited = 0; slot.state.load() == CLAIMED && waited < 1000; ++waited) platform::pause_a_moment();
+        if (slot.state.load() == ARMED) platform::remove_file_now(slot.path);
     }
     ProgressBar::end_line_on_signal();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    const unsigned kept = files_kept.load();
+    char count[16];
+    char* const end = count + sizeof(count) - 1;
+    *end = '\0';
+    platform::write_error_now("tarnwick-render: interrupted: ");
+    platform::write_error_now(decimal(kept, end));
+    platform::write_error_now(kept == 1 ? " finished file kept, no unfinished file left\n"
+                                        : " finished files kept, no unfinished file left\n");
+    platform::end_interrupted();
 }
 
 }  // namespace
 
-void remove_on_interrupt() {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, remove_all);
-}
+void remove_on_interrupt() { platform::on_interrupt(remove_all); }
+
+void kept() noexcept { files_kept.fetch_add(1); }
 
 int claim() noexcept {
     for (std::size_t i = 0; i < CAPACITY; ++i) {

@@ -10,6 +10,8 @@
 #include "encoder_quality.h"
 #include "output_file.h"
 #include "param_text.h"
+#include "platform/dynamic_library.h"
+#include "platform/process.h"
 #include "render_error.h"
 #include "render_file.h"
 #include "render_options.h"
@@ -36,7 +38,8 @@ std::filesystem::path module_path(const CommandLine& line) {
         return line.plugin->has_parent_path() ? *line.plugin : std::filesystem::path(".") / *line.plugin;
     }
     if (auto found = ClapModule::find_installed()) return *found;
-    throw FileError("tarnwick.clap is not in CLAP_PATH, ~/.clap or /usr/lib/clap (run make install, or use --plugin)");
+    throw FileError(std::string("tarnwick.clap is not in ") + platform::clap_folders_text() +
+                    " (install it, or use --plugin)");
 }
 
 // Everything the files share, checked once against the plug-in before any
@@ -107,7 +110,9 @@ int print_version(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto parsed = parse_command_line(argc, argv);
+    platform::prepare_console();
+    platform::Arguments arguments(argc, argv);
+    auto parsed = parse_command_line(arguments.argc(), arguments.argv());
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const CommandLine& line = std::get<CommandLine>(parsed);
     if (line.version) return print_version(line);
