@@ -44,9 +44,9 @@ if [ ! -f "$prefix/versions.txt" ]; then
   work=$(mktemp -d "$cache_root/mingw-build.XXXXXX")
   trap 'rm -rf "$work"' EXIT
   # Built in place (the libraries' package files name their prefix); the
-  # versions file, written last, marks it complete.
+  # versions file, written last, marks it complete. A run that failed is
+  # resumed: a library whose licence is in place is done.
   stage=$prefix
-  rm -rf "$stage"
   mkdir -p "$work/src" "$stage/licenses"
   chmod 777 "$work/src"
   log=$work/build.log
@@ -96,18 +96,22 @@ if [ ! -f "$prefix/versions.txt" ]; then
   }
   # An autotools build: `--targets="DIR..."` builds and installs only those folders.
   configure_lib() {
-    local dir=$1 targets=""
+    local dir=$1 targets="" make_flags=()
     shift
     local args=()
     for a in "$@"; do
-      case $a in --targets=*) targets=${a#--targets=} ;; *) args+=("$a") ;; esac
+      case $a in
+        --targets=*) targets=${a#--targets=} ;;
+        --make-cflags=*) make_flags=("CFLAGS=${a#--make-cflags=}") ;;
+        *) args+=("$a") ;;
+      esac
     done
     (cd "$dir" && ./configure --host=$triple --prefix="$stage" CFLAGS="$flags" LDFLAGS="-static-libgcc" \
       PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig" "${args[@]}" &&
       if [ -z "$targets" ]; then
-        make -j"$(nproc)" && make install
+        make -j"$(nproc)" "${make_flags[@]}" && make install
       else
-        for t in $targets; do make -j"$(nproc)" -C "$t" && make -C "$t" install; done
+        for t in $targets; do make -j"$(nproc)" -C "$t" "${make_flags[@]}" && make -C "$t" install || exit 1; done
       fi) >>"$log" 2>&1
   }
   version_of() {
@@ -117,47 +121,69 @@ if [ ! -f "$prefix/versions.txt" ]; then
     done
   }
 
-  v=$(version_of libogg); d=$(src_dir libogg "$v")
-  cmake_lib "$d" -DBUILD_SHARED_LIBS=OFF -DINSTALL_DOCS=OFF || fail libogg
-  license libogg "$v" "$d/COPYING"
+  if [ ! -f "$stage/licenses/tarnwick-libogg-license.txt" ]; then
+    v=$(version_of libogg); d=$(src_dir libogg "$v")
+    cmake_lib "$d" -DBUILD_SHARED_LIBS=OFF -DINSTALL_DOCS=OFF || fail libogg
+    license libogg "$v" "$d/COPYING"
+  fi
 
-  v=$(version_of libvorbis); d=$(src_dir libvorbis "$v")
-  cmake_lib "$d" -DBUILD_SHARED_LIBS=OFF || fail libvorbis
-  license libvorbis "$v" "$d/COPYING"
+  if [ ! -f "$stage/licenses/tarnwick-libvorbis-license.txt" ]; then
+    v=$(version_of libvorbis); d=$(src_dir libvorbis "$v")
+    cmake_lib "$d" -DBUILD_SHARED_LIBS=OFF || fail libvorbis
+    license libvorbis "$v" "$d/COPYING"
+  fi
 
-  v=$(version_of flac); d=$(src_dir flac "$v")
-  cmake_lib "$d" -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF \
-    -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF || fail flac
-  license flac "$v" "$d/COPYING.Xiph"
+  if [ ! -f "$stage/licenses/tarnwick-flac-license.txt" ]; then
+    v=$(version_of flac); d=$(src_dir flac "$v")
+    cmake_lib "$d" -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF \
+      -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF || fail flac
+    license flac "$v" "$d/COPYING.Xiph"
+  fi
 
-  v=$(version_of opus); d=$(src_dir opus "$v")
-  # Its release tarball lacks a file its CMake build includes.
-  configure_lib "$d" --enable-static --disable-shared --disable-doc --disable-extra-programs --disable-stack-protector \
-    || fail opus
-  license opus "$v" "$d/COPYING"
+  if [ ! -f "$stage/licenses/tarnwick-opus-license.txt" ]; then
+    v=$(version_of opus); d=$(src_dir opus "$v")
+    # Its release tarball lacks a file its CMake build includes. Its configure
+    # adds _FORTIFY_SOURCE, whose checks MinGW has only in libssp: built without.
+    configure_lib "$d" --enable-static --disable-shared --disable-doc --disable-extra-programs --disable-stack-protector \
+      --make-cflags="$flags" || fail opus
+    license opus "$v" "$d/COPYING"
+  fi
 
-  v=$(version_of mpg123); d=$(src_dir mpg123 "$v")
-  cmake_lib "$d/ports/cmake" -DBUILD_SHARED_LIBS=ON -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF -DNETWORK=OFF || fail mpg123
-  license mpg123 "$v" "$d/COPYING"
+  if [ ! -f "$stage/licenses/tarnwick-mpg123-license.txt" ]; then
+    v=$(version_of mpg123); d=$(src_dir mpg123 "$v")
+    cmake_lib "$d/ports/cmake" -DBUILD_SHARED_LIBS=ON -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF -DNETWORK=OFF || fail mpg123
+    # libsyn123 comes with it; libsndfile uses libmpg123 alone.
+    rm -f "$stage"/bin/libsyn123*.dll "$stage"/lib/libsyn123* "$stage/lib/pkgconfig/libsyn123.pc" "$stage/include/syn123.h"
+    license mpg123 "$v" "$d/COPYING"
+  fi
 
-  v=$(version_of lame); d=$(src_dir lame "$v")
-  # LAME builds with autotools only; its library and header alone.
-  configure_lib "$d" --enable-shared --disable-static --disable-frontend --disable-decoder --disable-gtktest \
-    --disable-analyzer-hooks --targets="libmp3lame include" || fail lame
-  license lame "$v" "$d/COPYING"
+  if [ ! -f "$stage/licenses/tarnwick-lame-license.txt" ]; then
+    v=$(version_of lame); d=$(src_dir lame "$v")
+    # LAME builds with autotools only; its library and header alone. (Its DLL
+    # exports the decoder's functions too, so the decoder stays in.)
+    configure_lib "$d" --enable-shared --disable-static --disable-frontend --disable-gtktest \
+      --disable-analyzer-hooks --targets="libmp3lame include" || fail lame
+    license lame "$v" "$d/COPYING"
+  fi
 
-  v=$(version_of libsndfile); d=$(src_dir libsndfile "$v")
-  cmake_lib "$d" -DBUILD_SHARED_LIBS=ON -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF \
-    -DENABLE_PACKAGE_CONFIG=ON -DINSTALL_PKGCONFIG_MODULE=ON -DCMAKE_C_FLAGS="-DFLAC__NO_DLL" || fail libsndfile
-  license libsndfile "$v" "$d/COPYING"
+  if [ ! -f "$stage/licenses/tarnwick-libsndfile-license.txt" ]; then
+    v=$(version_of libsndfile); d=$(src_dir libsndfile "$v")
+    cmake_lib "$d" -DBUILD_SHARED_LIBS=ON -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF \
+      -DENABLE_PACKAGE_CONFIG=ON -DINSTALL_PKGCONFIG_MODULE=ON -DCMAKE_C_FLAGS="-DFLAC__NO_DLL" || fail libsndfile
+    license libsndfile "$v" "$d/COPYING"
+  fi
 
-  v=$(version_of libebur128); d=$(src_dir libebur128 "$v")
-  cmake_lib "$d" -DBUILD_SHARED_LIBS=OFF -DENABLE_TESTS=OFF || fail libebur128
-  license libebur128 "$v" "$d/COPYING"
+  if [ ! -f "$stage/licenses/tarnwick-libebur128-license.txt" ]; then
+    v=$(version_of libebur128); d=$(src_dir libebur128 "$v")
+    cmake_lib "$d" -DBUILD_SHARED_LIBS=OFF -DENABLE_TESTS=OFF || fail libebur128
+    license libebur128 "$v" "$d/COPYING"
+  fi
 
-  v=$(version_of libsoxr); d=$(src_dir libsoxr "$v")
-  cmake_lib "$d" -DBUILD_SHARED_LIBS=ON -DBUILD_TESTS=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF || fail libsoxr
-  license libsoxr "$v" "$d/LICENCE" "$d/COPYING.LGPL"
+  if [ ! -f "$stage/licenses/tarnwick-libsoxr-license.txt" ]; then
+    v=$(version_of libsoxr); d=$(src_dir libsoxr "$v")
+    cmake_lib "$d" -DBUILD_SHARED_LIBS=ON -DBUILD_TESTS=OFF -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF || fail libsoxr
+    license libsoxr "$v" "$d/LICENCE" "$d/COPYING.LGPL"
+  fi
 
   printf '%s\n' "${versions[@]}" >"$stage/versions.txt"
   echo "Built the Windows renderer's libraries in $(($(date +%s) - start)) s"

@@ -4,11 +4,18 @@
 # The Windows DLL must export exactly its entry points and import only from
 # DLLs every Windows has: nothing of MinGW's runtimes (libstdc++, libgcc,
 # winpthread) may be left to find at load time.
+# Usage: check_dll_exports.sh [--allow DLL]... OBJDUMP MODULE EXPORT...
+# --allow names a DLL shipped beside the module (the renderer's LGPL libraries).
 set -euo pipefail
+shipped=()
+while [ "${1:-}" = --allow ]; do
+  shipped+=("$2")
+  shift 2
+done
 objdump=$1
 module=$2
 shift 2
-expected=$(printf '%s\n' "$@" | sort)
+expected=$(printf '%s\n' "$@" | sed '/^$/d' | sort)
 
 headers=$("$objdump" -p "$module")
 # The names under "[Ordinal/Name Pointer] Table", up to the next blank line.
@@ -18,7 +25,10 @@ if [ "$exported" != "$expected" ]; then
   exit 1
 fi
 
-allowed='^(KERNEL32|USER32|GDI32|OPENGL32|msvcrt)\.dll$'
+allowed='^(KERNEL32|USER32|GDI32|OPENGL32|SHELL32|msvcrt)\.dll$'
+for dll in "${shipped[@]}"; do
+  allowed="$allowed|^${dll//./\\.}\$"
+done
 imported=$(echo "$headers" | sed -n 's/^\s*DLL Name: \(.*\)$/\1/p' | sort -u)
 unexpected=$(echo "$imported" | grep -v -i -E "$allowed" || true)
 if [ -n "$unexpected" ]; then
