@@ -96,22 +96,18 @@ if [ ! -f "$prefix/versions.txt" ]; then
   }
   # An autotools build: `--targets="DIR..."` builds and installs only those folders.
   configure_lib() {
-    local dir=$1 targets="" make_flags=()
+    local dir=$1 targets=""
     shift
     local args=()
     for a in "$@"; do
-      case $a in
-        --targets=*) targets=${a#--targets=} ;;
-        --make-cflags=*) make_flags=("CFLAGS=${a#--make-cflags=}") ;;
-        *) args+=("$a") ;;
-      esac
+      case $a in --targets=*) targets=${a#--targets=} ;; *) args+=("$a") ;; esac
     done
     (cd "$dir" && ./configure --host=$triple --prefix="$stage" CFLAGS="$flags" LDFLAGS="-static-libgcc" \
       PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig" "${args[@]}" &&
       if [ -z "$targets" ]; then
-        make -j"$(nproc)" "${make_flags[@]}" && make install
+        make -j"$(nproc)" && make install
       else
-        for t in $targets; do make -j"$(nproc)" -C "$t" "${make_flags[@]}" && make -C "$t" install || exit 1; done
+        for t in $targets; do make -j"$(nproc)" -C "$t" && make -C "$t" install || exit 1; done
       fi) >>"$log" 2>&1
   }
   version_of() {
@@ -143,9 +139,9 @@ if [ ! -f "$prefix/versions.txt" ]; then
   if [ ! -f "$stage/licenses/tarnwick-opus-license.txt" ]; then
     v=$(version_of opus); d=$(src_dir opus "$v")
     # Its release tarball lacks a file its CMake build includes. Its configure
-    # adds _FORTIFY_SOURCE, whose checks MinGW has only in libssp: built without.
+    # adds _FORTIFY_SOURCE unless set, and MinGW has those checks only in libssp.
     configure_lib "$d" --enable-static --disable-shared --disable-doc --disable-extra-programs --disable-stack-protector \
-      --make-cflags="$flags" || fail opus
+      CFLAGS="$flags -D_FORTIFY_SOURCE=0" || fail opus
     license opus "$v" "$d/COPYING"
   fi
 
