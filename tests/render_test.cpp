@@ -1157,6 +1157,14 @@ TEST_F(Render, ParallelBatchReportsInInputOrder) {
     EXPECT_FALSE(fs::exists(dir / "out/b.wav"));
 }
 
+// The renderer's temporary files in a folder.
+std::size_t temporary_files_in(const fs::path& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        count += entry.path().filename().string().find(".tarnwick-") != std::string::npos;
+    return count;
+}
+
 #ifndef _WIN32
 // POSIX: SIGINT (on Windows, ConsoleControlEvent below).
 // Ctrl-C while two workers each write a file: both temporary files go.
@@ -1173,12 +1181,7 @@ TEST_F(Render, InterruptRemovesEveryWorkersTemporaryFile) {
     argv.push_back(nullptr);
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    const auto temporaries = [&] {
-        std::size_t count = 0;
-        for (const auto& entry : fs::directory_iterator(dir / "out"))
-            count += entry.path().filename().string().find(".tarnwick-") != std::string::npos;
-        return count;
-    };
+    const auto temporaries = [&] { return temporary_files_in(dir / "out"); };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (temporaries() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -1359,12 +1362,7 @@ TEST_F(Render, ConsoleControlEventRemovesEveryWorkersTemporaryFile) {
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr,
                                dir.c_str(), &startup, &process));
     CloseHandle(err);
-    const auto temporaries = [&] {
-        std::size_t count = 0;
-        for (const auto& entry : fs::directory_iterator(dir / "out"))
-            count += entry.path().filename().string().find(".tarnwick-") != std::string::npos;
-        return count;
-    };
+    const auto temporaries = [&] { return temporary_files_in(dir / "out"); };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (temporaries() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
