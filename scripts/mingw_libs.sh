@@ -84,13 +84,15 @@ if [ ! -f "$prefix/versions.txt" ]; then
   }
 
   flags="-O2 -g0"
+  # DLLs without MinGW's libgcc DLL, and without the link time (reproducible).
+  dll_flags="-static-libgcc -Wl,--no-insert-timestamp"
   cmake_lib() {
     local dir=$1
     shift
     cmake -S "$dir" -B "$dir/_build" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$script_dir/../cmake/mingw-w64-x86_64.cmake" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$flags" -DCMAKE_CXX_FLAGS_RELEASE="$flags" \
       -DCMAKE_INSTALL_PREFIX="$stage" -DTARNWICK_MINGW_LIBS="$stage" \
-      -DCMAKE_CROSSCOMPILING_EMULATOR= -DCMAKE_SHARED_LINKER_FLAGS="-static-libgcc" -DBUILD_TESTING=OFF "$@" >>"$log" 2>&1 &&
+      -DCMAKE_CROSSCOMPILING_EMULATOR= -DCMAKE_SHARED_LINKER_FLAGS="$dll_flags" -DBUILD_TESTING=OFF "$@" >>"$log" 2>&1 &&
       cmake --build "$dir/_build" -j"$(nproc)" >>"$log" 2>&1 &&
       cmake --install "$dir/_build" >>"$log" 2>&1
   }
@@ -102,7 +104,7 @@ if [ ! -f "$prefix/versions.txt" ]; then
     for a in "$@"; do
       case $a in --targets=*) targets=${a#--targets=} ;; *) args+=("$a") ;; esac
     done
-    (cd "$dir" && ./configure --host=$triple --prefix="$stage" CFLAGS="$flags" LDFLAGS="-static-libgcc" \
+    (cd "$dir" && ./configure --host=$triple --prefix="$stage" CFLAGS="$flags" LDFLAGS="$dll_flags" \
       PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig" "${args[@]}" &&
       if [ -z "$targets" ]; then
         make -j"$(nproc)" && make install
@@ -155,10 +157,10 @@ if [ ! -f "$prefix/versions.txt" ]; then
 
   if [ ! -f "$stage/licenses/tarnwick-lame-license.txt" ]; then
     v=$(version_of lame); d=$(src_dir lame "$v")
-    # LAME builds with autotools only; its library and header alone. (Its DLL
+    # LAME builds with autotools only; its library (with mpglib) and header. (Its DLL
     # exports the decoder's functions too, so the decoder stays in.)
     configure_lib "$d" --enable-shared --disable-static --disable-frontend --disable-gtktest \
-      --disable-analyzer-hooks --targets="libmp3lame include" || fail lame
+      --disable-analyzer-hooks --targets="mpglib libmp3lame include" || fail lame
     license lame "$v" "$d/COPYING"
   fi
 
