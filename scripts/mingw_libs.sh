@@ -157,8 +157,10 @@ if [ ! -f "$prefix/versions.txt" ]; then
 
   if [ ! -f "$stage/licenses/tarnwick-lame-license.txt" ]; then
     v=$(version_of lame); d=$(src_dir lame "$v")
-    # LAME builds with autotools only; its library (with mpglib) and header. (Its DLL
-    # exports the decoder's functions too, so the decoder stays in.)
+    # LAME builds with autotools only; its library (with mpglib) and header. Its
+    # DLL's export list names the decoder's functions, so the decoder stays in,
+    # and one function Debian's sources no longer have.
+    sed -i '/^lame_init_old$/d' "$d/include/libmp3lame.sym"
     configure_lib "$d" --enable-shared --disable-static --disable-frontend --disable-gtktest \
       --disable-analyzer-hooks --targets="mpglib libmp3lame include" || fail lame
     license lame "$v" "$d/COPYING"
