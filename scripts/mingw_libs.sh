@@ -149,7 +149,9 @@ if [ ! -f "$prefix/versions.txt" ]; then
 
   if [ ! -f "$stage/licenses/tarnwick-mpg123-license.txt" ]; then
     v=$(version_of mpg123); d=$(src_dir mpg123 "$v")
-    cmake_lib "$d/ports/cmake" -DBUILD_SHARED_LIBS=ON -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF -DNETWORK=OFF || fail mpg123
+    # Both names of the offset functions: libsndfile calls them by the plain ones.
+    cmake_lib "$d/ports/cmake" -DBUILD_SHARED_LIBS=ON -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF -DNETWORK=OFF \
+      -DNO_LFS_ALIAS=OFF || fail mpg123
     # libsyn123 comes with it; libsndfile uses libmpg123 alone.
     rm -f "$stage"/bin/libsyn123*.dll "$stage"/lib/libsyn123* "$stage/lib/pkgconfig/libsyn123.pc" "$stage/include/syn123.h"
     license mpg123 "$v" "$d/COPYING"

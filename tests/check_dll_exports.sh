@@ -32,7 +32,7 @@ if [ "$imports_only" = false ] && [ "$exported" != "$expected" ]; then
   exit 1
 fi
 
-allowed='^(KERNEL32|USER32|GDI32|OPENGL32|SHELL32|msvcrt)\.dll$'
+allowed='^(KERNEL32|USER32|GDI32|OPENGL32|SHELL32|SHLWAPI|msvcrt)\.dll$'
 for dll in "${shipped[@]}"; do
   allowed="$allowed|^${dll//./\\.}\$"
 done
