@@ -149,9 +149,7 @@ if [ ! -f "$prefix/versions.txt" ]; then
 
   if [ ! -f "$stage/licenses/tarnwick-mpg123-license.txt" ]; then
     v=$(version_of mpg123); d=$(src_dir mpg123 "$v")
-    # Both names of the offset functions: libsndfile calls them by the plain ones.
-    cmake_lib "$d/ports/cmake" -DBUILD_SHARED_LIBS=ON -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF -DNETWORK=OFF \
-      -DNO_LFS_ALIAS=OFF || fail mpg123
+    cmake_lib "$d/ports/cmake" -DBUILD_SHARED_LIBS=ON -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF -DNETWORK=OFF || fail mpg123
     # libsyn123 comes with it; libsndfile uses libmpg123 alone.
     rm -f "$stage"/bin/libsyn123*.dll "$stage"/lib/libsyn123* "$stage/lib/pkgconfig/libsyn123.pc" "$stage/include/syn123.h"
     license mpg123 "$v" "$d/COPYING"
@@ -170,8 +168,10 @@ if [ ! -f "$prefix/versions.txt" ]; then
 
   if [ ! -f "$stage/licenses/tarnwick-libsndfile-license.txt" ]; then
     v=$(version_of libsndfile); d=$(src_dir libsndfile "$v")
+    # FLAC is static; mpg123 has only its 64-bit offset functions on Windows.
     cmake_lib "$d" -DBUILD_SHARED_LIBS=ON -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF \
-      -DENABLE_PACKAGE_CONFIG=ON -DINSTALL_PKGCONFIG_MODULE=ON -DCMAKE_C_FLAGS="-DFLAC__NO_DLL" || fail libsndfile
+      -DENABLE_PACKAGE_CONFIG=ON -DINSTALL_PKGCONFIG_MODULE=ON -DCMAKE_C_FLAGS="-DFLAC__NO_DLL -D_FILE_OFFSET_BITS=64" \
+      || fail libsndfile
     license libsndfile "$v" "$d/COPYING"
   fi
 
