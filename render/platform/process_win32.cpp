@@ -3,10 +3,12 @@
 
 #include "platform/process.h"
 
+#include <windows.h>
+// After <windows.h>, which it needs.
+#include <shellapi.h>
+
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
