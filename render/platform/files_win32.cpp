@@ -130,7 +130,15 @@ std::string refusal_to_replace(const std::filesystem::path& target) {
 
 std::string replace_file(const std::filesystem::path& temporary, const std::filesystem::path& target) {
     if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
-    const DWORD code = GetLastError();
+    DWORD code = GetLastError();
+    // A target open with leave to delete it (the input, rendered onto itself)
+    // cannot be renamed over, but can be replaced.
+    if (code == ERROR_ACCESS_DENIED &&
+        ReplaceFileW(std::filesystem::absolute(target).c_str(), std::filesystem::absolute(temporary).c_str(), nullptr,
+                     REPLACEFILE_WRITE_THROUGH | REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                     nullptr, nullptr))
+        return {};
+    if (code == ERROR_ACCESS_DENIED) code = GetLastError();
     if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION) {
         std::string refusal = refusal_to_replace(target);
         if (!refusal.empty()) return refusal;
