@@ -83,7 +83,8 @@ if [ ! -f "$prefix/versions.txt" ]; then
     } >"$out"
   }
 
-  flags="-O2 -g0"
+  # No build folder reaches the binaries: two builds give the same bytes.
+  flags="-O2 -g0 -ffile-prefix-map=$work/src/="
   # DLLs without MinGW's libgcc DLL, and without the link time (reproducible).
   dll_flags="-static-libgcc -Wl,--no-insert-timestamp"
   cmake_lib() {
