@@ -7,8 +7,10 @@ BUILD_DEPS := build-essential cmake pkg-config nlohmann-json3-dev libspdlog-dev 
 	dpkg-dev libcli11-dev libsndfile1-dev lv2-dev libebur128-dev libsoxr-dev
 # The Windows DLL: Debian's MinGW-w64 (the -posix thread model) and the same
 # header-only libraries; its tests run under Wine, GoogleTest built from source.
+# The renderer's libraries are cross-built from Debian's source packages
+# (scripts/mingw_libs.sh; LAME and opus with autotools).
 WINDOWS_DEPS := cmake make dpkg-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-	nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev
+	nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev libcli11-dev pkg-config
 # Wine only recommends the X libraries its display driver loads; child OpenGL
 # windows need XComposite, so they are named here.
 WINE_TEST_DEPS := googletest wine wine64 xvfb xauth libgl1 libgl1-mesa-dri libxcomposite1 libxcursor1 libxfixes3 \
@@ -44,7 +46,10 @@ export CCACHE_NOHASHDIR ?= 1
 endif
 # The one version, as CMakeLists.txt's project() has it.
 VERSION := $(shell sed -n 's/^project.tarnwick VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
-WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# The renderer's Windows libraries: built once per source package versions
+# into a cache outside the clone (scripts/mingw_libs.sh), linked here.
+MINGW_LIBS := $(CURDIR)/build/mingw-libs
+WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTARNWICK_MINGW_LIBS=$(MINGW_LIBS)
 WINDOWS_BUILD ?= build/windows-release
 WINDOWS_DIST := dist/windows-x86_64
 ARM64_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
@@ -55,9 +60,9 @@ LINUX_DIST := dist/linux-x86_64
 # Release archives build in folders of their own, from nothing.
 DIST_BUILD := build/dist
 
-.PHONY: deb deb-deps dist-debs
-.PHONY: all install uninstall test deps test-deps windows-deps arm64-deps arm64-sysroot dist-deps third-party release \
-	windows arm64 installer-deps windows-installer bench check-format clean dist dist-linux-x86_64 dist-linux-aarch64 dist-windows-x86_64
+.PHONY: all install uninstall test deps test-deps windows-deps mingw-libs arm64-deps arm64-sysroot dist-deps third-party release \
+	windows arm64 installer-deps windows-installer deb deb-deps dist-debs bench check-format clean dist dist-linux-x86_64 \
+	dist-linux-aarch64 dist-windows-x86_64
 
 all: release
 
@@ -72,6 +77,9 @@ windows-deps:
 
 deb-deps:
 	@scripts/install_deps.sh $(DEB_DEPS)
+
+mingw-libs: windows-deps
+	@scripts/mingw_libs.sh $(MINGW_LIBS)
 
 dist-deps:
 	@scripts/install_deps.sh $(DIST_DEPS)
@@ -113,12 +121,15 @@ define cross_release
 	cp LICENSE $(3)/LICENSE
 endef
 
-# The Windows x86-64 plug-in, cross-built: dist/windows-x86_64 holds
-# tarnwick.clap and the tarnwick.vst3 bundle, ready to copy to a Windows machine.
-windows: windows-deps third-party
+# The Windows x86-64 plug-in and renderer, cross-built: dist/windows-x86_64
+# holds tarnwick.clap, the tarnwick.vst3 bundle, and tarnwick-render.exe with
+# its LGPL libraries' DLLs and every library's licence, ready to copy to a
+# Windows machine.
+windows: windows-deps mingw-libs third-party
 	$(call cross_release,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN),$(WINDOWS_DIST))
-	cp $(WINDOWS_BUILD)/tarnwick.clap $(WINDOWS_DIST)/
-	@echo "Windows plug-in: $(WINDOWS_DIST)/tarnwick.clap and $(WINDOWS_DIST)/tarnwick.vst3"
+	cp $(WINDOWS_BUILD)/tarnwick.clap $(WINDOWS_BUILD)/render/tarnwick-render.exe $(MINGW_LIBS)/bin/*.dll \
+		$(MINGW_LIBS)/licenses/tarnwick-*-license.txt $(WINDOWS_DIST)/
+	@echo "Windows plug-in: $(WINDOWS_DIST)/tarnwick.clap and $(WINDOWS_DIST)/tarnwick.vst3; renderer: $(WINDOWS_DIST)/tarnwick-render.exe"
 
 # The Windows setup program, from the files in dist/windows-x86_64 (as the zip):
 # dist/tarnwick-VERSION-windows-x86_64-setup.exe, signed when
@@ -216,7 +227,7 @@ dist-windows-x86_64: dist-deps installer-deps
 	scripts/make_archive.sh windows-x86_64 $(WINDOWS_DIST) dist
 	$(MAKE) --no-print-directory windows-installer
 
-test: test-deps arm64-sysroot third-party
+test: test-deps mingw-libs arm64-sysroot third-party
 	@echo "== Build with warnings as errors, run the suite"
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON
 	cmake --build build/test -j$(JOBS) -- --no-print-directory

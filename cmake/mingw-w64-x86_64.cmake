@@ -24,3 +24,15 @@ find_program(TARNWICK_WINE wine)
 if(TARNWICK_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TARNWICK_WINE})
 endif()
+
+# The renderer's libraries, cross-built by scripts/mingw_libs.sh: searched
+# beside the MinGW tree, their pkg-config files alone.
+if(TARNWICK_MINGW_LIBS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${TARNWICK_MINGW_LIBS})
+  set(ENV{PKG_CONFIG_LIBDIR} ${TARNWICK_MINGW_LIBS}/lib/pkgconfig)
+  set(ENV{PKG_CONFIG_PATH} "")
+  # Paths through the folder given (a link to the cache), not the cache's own:
+  # a build keeps working when the libraries are rebuilt under a new key.
+  set(PKG_CONFIG_ARGN --define-prefix)
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TARNWICK_MINGW_LIBS)

@@ -109,16 +109,30 @@ Copy, replacing an earlier tarnwick:
 (for yourself only: %LOCALAPPDATA%\\Programs\\Common\\CLAP\\ and
 %LOCALAPPDATA%\\Programs\\Common\\VST3\\). Then let your host rescan its
 plug-ins.
+$(has tarnwick-render.exe && cat <<'RENDER'
+
+tarnwick-render.exe, the command-line renderer, runs from any folder that
+holds it with the DLLs beside it (libsndfile, libsoxr, mpg123 and LAME, under
+the LGPL: you may replace them with builds of your own). Put that folder on
+your PATH to run it by name; it finds tarnwick.clap in the folders above.
+RENDER
+)
 
 UNINSTALLING
 
-Delete tarnwick.clap and the tarnwick.vst3 folder from those folders.
+Delete tarnwick.clap and the tarnwick.vst3 folder from those folders.$(has tarnwick-render.exe && printf '\n%s' "Delete tarnwick-render.exe and its DLLs where you put them.")
 
 WHAT IT NEEDS
 
 64-bit Windows with OpenGL 3.2. The plug-in carries its C++ runtime and uses
 only DLLs every Windows has.
 $LICENCES
+$(has tarnwick-render.exe && cat <<'RENDER'
+The other tarnwick-*-license.txt files are those of the libraries in and
+beside tarnwick-render.exe, each naming the Debian source package it was
+built from.
+RENDER
+)
 EOF
 }
 

@@ -3,39 +3,15 @@
 
 #include "batch_runner.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include "platform/process.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-namespace {
-
-// Blocks the ending signals in this thread while alive, so threads started
-// meanwhile inherit the block.
-class SignalsBlocked {
-public:
-    SignalsBlocked() {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal);
-        pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
-    }
-    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-private:
-    sigset_t previous_;
-};
-
-}  // namespace
 
 void run_batch(std::size_t count, unsigned workers, const std::function<void(std::size_t)>& task,
                const std::function<void(std::size_t)>& deliver, const std::function<void(std::size_t)>& progress) {
@@ -58,7 +34,7 @@ void run_batch(std::size_t count, unsigned workers, const std::function<void(std
     };
     std::vector<std::thread> threads;
     {
-        const SignalsBlocked blocked;
+        const platform::InterruptsToMainThread blocked;
         const std::size_t wanted = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(count, 1));
         for (std::size_t w = 0; w < wanted && count > 0; ++w) threads.emplace_back(work);
     }
@@ -84,8 +60,5 @@ void run_batch(std::size_t count, unsigned workers, const std::function<void(std
 
 unsigned cpu_count() noexcept {
     // The CPUs this process may run on (a container or taskset may allow fewer than the machine has).
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
-    return std::max(1u, std::thread::hardware_concurrency());
+    return platform::usable_cpus();
 }

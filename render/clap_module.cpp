@@ -3,15 +3,11 @@
 
 #include "clap_module.h"
 
+#include "platform/dynamic_library.h"
 #include "render_error.h"
 
-#include <dlfcn.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace {
 
@@ -22,22 +18,16 @@ constexpr char PLUGIN_NAME[] = "tarnwick";
 
 ClapModule::ClapModule(const std::filesystem::path& path) : path_(path) {
     const auto fail = [&](const std::string& cause) { return FileError(path_.string() + ": " + cause); };
-    // RTLD_NODELETE: the module stays mapped until the process ends. It
-    // carries its own C++ runtime, whose allocations (the exception pool)
-    // would otherwise be left unreachable, and so count as leaks, by the
-    // unload; a program that ends right after gains nothing from unloading.
-    handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!handle_) {
-        const char* error = dlerror();
-        throw fail(std::string("cannot load the plug-in: ") + (error ? error : "unknown error"));
-    }
-    entry_ = static_cast<const clap_plugin_entry*>(dlsym(handle_, "clap_entry"));
+    std::string error;
+    handle_ = platform::open_library(path_, error);
+    if (!handle_) throw fail("cannot load the plug-in: " + error);
+    entry_ = static_cast<const clap_plugin_entry*>(platform::library_symbol(handle_, "clap_entry"));
     if (!entry_ || !entry_->init || !entry_->get_factory || !clap_version_is_compatible(entry_->clap_version)) {
-        dlclose(handle_);
+        platform::close_library(handle_);
         throw fail("not a CLAP plug-in (no usable clap_entry)");
     }
-    if (!entry_->init(path_.c_str())) {
-        dlclose(handle_);
+    if (!entry_->init(path_.string().c_str())) {
+        platform::close_library(handle_);
         throw fail("the plug-in refused to initialise");
     }
     factory_ = static_cast<const clap_plugin_factory*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
@@ -48,30 +38,18 @@ ClapModule::ClapModule(const std::filesystem::path& path) : path_(path) {
     }
     if (!descriptor_) {
         if (entry_->deinit) entry_->deinit();
-        dlclose(handle_);
+        platform::close_library(handle_);
         throw fail("holds no plug-in named tarnwick");
     }
 }
 
 ClapModule::~ClapModule() {
     if (entry_->deinit) entry_->deinit();
-    dlclose(handle_);
+    platform::close_library(handle_);
 }
 
 std::optional<std::filesystem::path> ClapModule::find_installed() {
-    std::vector<std::filesystem::path> folders;
-    if (const char* clap_path = std::getenv("CLAP_PATH")) {
-        std::string_view rest(clap_path);
-        while (!rest.empty()) {
-            const auto colon = rest.find(':');
-            const std::string_view folder = rest.substr(0, colon);
-            if (!folder.empty()) folders.emplace_back(folder);
-            rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-        }
-    }
-    if (const char* home = std::getenv("HOME"); home && *home) folders.push_back(std::filesystem::path(home) / ".clap");
-    folders.emplace_back("/usr/lib/clap");
-    for (const auto& folder : folders) {
+    for (const auto& folder : platform::clap_folders()) {
         std::error_code error;
         const auto candidate = folder / MODULE_FILE;
         if (std::filesystem::is_regular_file(candidate, error)) return candidate;

@@ -20,8 +20,9 @@ public:
     ClapModule(const ClapModule&) = delete;
     ClapModule& operator=(const ClapModule&) = delete;
 
-    // tarnwick.clap in each folder of CLAP_PATH, then in ~/.clap, then in
-    // /usr/lib/clap; nothing if none exists.
+    // tarnwick.clap in each folder of CLAP_PATH, then in the system's CLAP
+    // folders (~/.clap and /usr/lib/clap; on Windows %COMMONPROGRAMFILES%\CLAP
+    // and %LOCALAPPDATA%\Programs\Common\CLAP); nothing if none exists.
     [[nodiscard]] static std::optional<std::filesystem::path> find_installed();
 
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }

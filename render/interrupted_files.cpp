@@ -3,14 +3,11 @@
 
 #include "interrupted_files.h"
 
+#include "platform/process.h"
 #include "progress_bar.h"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <csignal>
 #include <cstring>
-#include <ctime>
 
 namespace interrupted_files {
 namespace {
@@ -27,60 +24,48 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads t
 Slot slots[CAPACITY];
 std::atomic<int> ending{0};
 std::atomic<std::size_t> batch_total{0};
-std::atomic<std::size_t> kept{0};
+std::atomic<std::size_t> files_kept{0};
 
-static_assert(std::atomic<std::size_t>::is_always_lock_free, "the signal handler reads the counts");
+static_assert(std::atomic<std::size_t>::is_always_lock_free, "the interrupt handler reads the counts");
 
-// Appends `value` in decimal; async-signal-safe, unlike the formatting functions.
-char* put_number(char* out, std::size_t value) {
-    char digits[24];
-    int count = 0;
+// "N" without the C library's formatting, which a signal handler may not call.
+char* decimal(std::size_t value, char* end) {
     do {
-        digits[count++] = static_cast<char>('0' + value % 10);
+        *--end = static_cast<char>('0' + value % 10);
         value /= 10;
-    } while (value > 0);
-    while (count > 0) *out++ = digits[--count];
-    return out;
-}
-
-char* put_text(char* out, const char* text) {
-    const std::size_t length = std::strlen(text);
-    std::memcpy(out, text, length);
-    return out + length;
+    } while (value != 0);
+    return end;
 }
 
 void say_what_was_kept() {
-    const std::size_t total = batch_total.load();
-    if (total == 0) return;
-    char line[160];
-    char* out = put_text(line, "tarnwick-render: interrupted: ");
-    out = put_number(out, kept.load());
-    out = put_text(out, " of ");
-    out = put_number(out, total);
-    out = put_text(out, " files finished and kept, the unfinished ones removed\n");
-    (void)!write(STDERR_FILENO, line, static_cast<std::size_t>(out - line));
+    if (batch_total.load() == 0) return;  // nothing was being written
+    char kept[24];
+    char total[24];
+    kept[sizeof(kept) - 1] = '\0';
+    total[sizeof(total) - 1] = '\0';
+    platform::write_error_now("tarnwick-render: interrupted: ");
+    platform::write_error_now(decimal(files_kept.load(), kept + sizeof(kept) - 1));
+    platform::write_error_now(" of ");
+    platform::write_error_now(decimal(batch_total.load(), total + sizeof(total) - 1));
+    platform::write_error_now(" files finished and kept, the unfinished ones removed\n");
 }
 
-void remove_all(int signal) {
+void remove_all() {
     ending.store(1);
     for (Slot& slot : slots) {
         // A claim made before `ending` was set may be creating its file: wait
         // (at most a second, in case this very thread holds it) for its name.
-        timespec pause{0, 1000000};
-        for (int waited = 0; slot.state.load() == CLAIMED && waited < 1000; ++waited) nanosleep(&pause, nullptr);
-        if (slot.state.load() == ARMED) unlink(slot.path);
+        for (int waited = 0; slot.state.load() == CLAIMED && waited < 1000; ++waited) platform::pause_a_moment();
+        if (slot.state.load() == ARMED) platform::remove_file_now(slot.path);
     }
     ProgressBar::end_line_on_signal();
     say_what_was_kept();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    platform::end_interrupted();
 }
 
 }  // namespace
 
-void remove_on_interrupt() {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, remove_all);
-}
+void remove_on_interrupt() { platform::on_interrupt(remove_all); }
 
 int claim() noexcept {
     for (std::size_t i = 0; i < CAPACITY; ++i) {
@@ -114,6 +99,6 @@ void release(int slot) noexcept {
 
 void announce_batch(std::size_t total) noexcept { batch_total.store(total); }
 
-void file_kept() noexcept { kept.fetch_add(1); }
+void file_kept() noexcept { files_kept.fetch_add(1); }
 
 }  // namespace interrupted_files

@@ -12,6 +12,8 @@
 #include "interrupted_files.h"
 #include "output_file.h"
 #include "param_text.h"
+#include "platform/dynamic_library.h"
+#include "platform/process.h"
 #include "progress_bar.h"
 #include "render_error.h"
 #include "render_file.h"
@@ -39,7 +41,8 @@ std::filesystem::path module_path(const CommandLine& line) {
         return line.plugin->has_parent_path() ? *line.plugin : std::filesystem::path(".") / *line.plugin;
     }
     if (auto found = ClapModule::find_installed()) return *found;
-    throw FileError("tarnwick.clap is not in CLAP_PATH, ~/.clap or /usr/lib/clap (run make install, or use --plugin)");
+    throw FileError(std::string("tarnwick.clap is not in ") + platform::clap_folders_text() +
+                    " (install it, or use --plugin)");
 }
 
 // A loudness target sets the Gain, so the automation may not.
@@ -132,7 +135,9 @@ int print_version(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto parsed = parse_command_line(argc, argv);
+    platform::prepare_console();
+    platform::Arguments arguments(argc, argv);
+    auto parsed = parse_command_line(arguments.argc(), arguments.argv());
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const CommandLine& line = std::get<CommandLine>(parsed);
     if (line.version) return print_version(line);
@@ -164,7 +169,7 @@ int main(int argc, char** argv) {
     std::size_t skips = 0;
     BatchProgress batch_progress(!line.quiet && std::min<std::size_t>(line.workers, line.jobs.size()) > 1,
                                  line.jobs.size());
-    if (!line.analyze && line.jobs.size() > 1) interrupted_files::announce_batch(line.jobs.size());
+    if (!line.analyze) interrupted_files::announce_batch(line.jobs.size());
     run_batch(
         line.jobs.size(), line.workers,
         [&](std::size_t i) {

@@ -10,8 +10,9 @@
 //
 // A stream is written in place, in order, as cat would: "-" (standard
 // output), an existing character device or FIFO (opened, never created or
-// replaced), or a Unix socket (connected to). Nothing else is ever replaced
-// or removed.
+// replaced), or a Unix socket (connected to); on Windows "-" or NUL. Nothing
+// else is ever replaced or removed. On Windows a read-only target, or one
+// open in another program, is refused before anything is written.
 #pragma once
 
 #include <filesystem>
@@ -51,14 +52,13 @@ public:
     // it. Throws FileError.
     void commit();
 
-    // On SIGINT, SIGTERM or SIGHUP every pending temporary file (one per
-    // thread writing) is removed before the program ends as the signal
-    // would have ended it.
+    // On SIGINT, SIGTERM or SIGHUP (on Windows Ctrl-C, Ctrl-Break or the
+    // console closing) every pending temporary file (one per thread writing)
+    // is removed, one line says what was kept, and the program ends as the
+    // interrupt would have ended it.
     static void remove_on_interrupt();
 
 private:
-    void open_stream(const std::filesystem::path& resolved, unsigned mode);
-
     std::string shown_;
     std::filesystem::path target_;
     std::filesystem::path temporary_;

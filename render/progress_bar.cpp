@@ -3,9 +3,8 @@
 
 #include "progress_bar.h"
 
+#include "platform/process.h"
 #include "terminal_text.h"
-
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -18,6 +17,16 @@ constexpr int WIDTH = 30;
 
 volatile std::sig_atomic_t line_open = 0;
 
+// Back to the start of the line, cleared; where the console takes no escapes,
+// the previous line is overwritten with spaces.
+void clear_line(std::size_t previous) {
+    if (platform::console_takes_escapes()) {
+        std::fputs("\r\033[K", stderr);
+        return;
+    }
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(previous), "");
+}
+
 std::string clock_text(double seconds) {
     const auto whole = static_cast<long>(seconds + 0.5);
     char buffer[32];
@@ -28,16 +37,18 @@ std::string clock_text(double seconds) {
 }  // namespace
 
 ProgressBar::ProgressBar(bool enabled, std::string label, int sample_rate)
-    : enabled_(enabled && isatty(STDERR_FILENO) == 1), label_(terminal_text(label)), sample_rate_(sample_rate) {}
+    : enabled_(enabled && platform::standard_error_is_terminal()),
+      label_(terminal_text(label)),
+      sample_rate_(sample_rate) {}
 
 ProgressBar::~ProgressBar() {
     if (!drawn_) return;
     line_open = 0;
-    std::fputs("\r\033[K", stderr);
+    clear_line(shown_);
 }
 
 void ProgressBar::end_line_on_signal() noexcept {
-    if (line_open) (void)!write(STDERR_FILENO, "\n", 1);
+    if (line_open) platform::write_error_now("\n");
 }
 
 void ProgressBar::update(std::uint64_t done, std::uint64_t total) {
@@ -55,14 +66,16 @@ void ProgressBar::update(std::uint64_t done, std::uint64_t total) {
     const double speed = static_cast<double>(done) / sample_rate_ / elapsed;
     // Open before anything is shown: a signal that comes as the line appears still ends it.
     line_open = 1;
-    std::fprintf(stderr, "\r\033[K%s [%s] %3d%%  %s elapsed, %s left, %.1f\u00D7 real time", label_.c_str(),
-                 bar.c_str(), static_cast<int>(fraction * 100.0), clock_text(elapsed).c_str(), clock_text(left).c_str(),
-                 speed);
+    clear_line(shown_);
+    const int length =
+        std::fprintf(stderr, "%s [%s] %3d%%  %s elapsed, %s left, %.1f\u00D7 real time", label_.c_str(), bar.c_str(),
+                     static_cast<int>(fraction * 100.0), clock_text(elapsed).c_str(), clock_text(left).c_str(), speed);
+    shown_ = length > 0 ? static_cast<std::size_t>(length) : 0;
     std::fflush(stderr);
 }
 
 BatchProgress::BatchProgress(bool enabled, std::size_t total)
-    : enabled_(enabled && total > 1 && isatty(STDERR_FILENO) == 1), total_(total) {}
+    : enabled_(enabled && total > 1 && platform::standard_error_is_terminal()), total_(total) {}
 
 BatchProgress::~BatchProgress() { clear(); }
 

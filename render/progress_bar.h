@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Vontair
 
 // ProgressBar: one line on standard error, drawn only when standard error is
-// a terminal and a file has been rendering for more than a second, so short
+// a terminal (a console on Windows) and a file has been rendering for more than a second, so short
 // files and scripts that capture standard error never see it. It shows the
 // time spent, the time left and the speed against real time, and is cleared
 // when the file is done; a signal that ends the program ends the line.
@@ -30,6 +30,7 @@ private:
     using Clock = std::chrono::steady_clock;
     bool enabled_;
     bool drawn_ = false;
+    std::size_t shown_ = 0;  // bytes of the line drawn last
     std::string label_;
     double sample_rate_;
     Clock::time_point start_ = Clock::now();

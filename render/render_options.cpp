@@ -7,11 +7,12 @@
 #include "encoder_quality.h"
 #include "interrupted_files.h"
 #include "output_file.h"
+#include "platform/dynamic_library.h"
+#include "platform/process.h"
+#include "platform/text.h"
 #include "terminal_text.h"
 
 #include <CLI/CLI.hpp>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -74,8 +75,9 @@ std::string container_list() {
 
 std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     CommandLine line;
-    std::vector<std::filesystem::path> files;
-    std::optional<std::filesystem::path> output_dir;
+    // Names as given (UTF-8), made paths once parsed: see platform/text.h.
+    std::vector<std::string> file_names;
+    std::optional<std::string> output_dir_name, state_name, automation_name, plugin_name;
     std::string gain, clip, softness;
 
     CLI::App app("Clips audio files through the tarnwick plug-in: gain, clip amount and softness.", PROGRAM);
@@ -85,14 +87,15 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     app.add_flag("--version", line.version, "print the version of this program and of the plug-in it would load");
     app.get_formatter()->column_width(28);
 
-    app.add_option("files", files, "INPUT OUTPUT, or with --output-dir the inputs")->type_name("");
-    app.add_option("-o,--output-dir", output_dir, "write each INPUT under its own name into DIR")->type_name("DIR");
+    app.add_option("files", file_names, "INPUT OUTPUT, or with --output-dir the inputs")->type_name("");
+    app.add_option("-o,--output-dir", output_dir_name, "write each INPUT under its own name into DIR")
+        ->type_name("DIR");
     app.add_option("-g,--gain", gain, "input gain, e.g. \"6 dB\" (-24 to 24; default 0)")->type_name("DB");
     app.add_option("-c,--clip", clip, "clip amount, e.g. -3 (-24 to 0; default 0)")->type_name("DB");
     app.add_option("-s,--softness", softness, "softness, e.g. \"40 %\" (0 to 100; default 50)")->type_name("PERCENT");
-    app.add_option("--state", line.state, "a saved state (JSON, as a host saves it), applied before the options")
+    app.add_option("--state", state_name, "a saved state (JSON, as a host saves it), applied before the options")
         ->type_name("FILE");
-    app.add_option("--automation", line.automation, "CSV lines seconds,parameter,value applied at their sample")
+    app.add_option("--automation", automation_name, "CSV lines seconds,parameter,value applied at their sample")
         ->type_name("FILE");
     app.add_option("--block", line.block, "frames per process call, 1 to 65536 (default 512)")
         ->type_name("N")
@@ -126,7 +129,8 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
         ->check(CLI::Range(-70.0, 0.0).description(""));
     app.add_flag("--json", line.json, "print one JSON object per file instead of the text report");
     app.add_flag("-q,--quiet", line.quiet, "print no report and no progress (errors still)");
-    app.add_option("--plugin", line.plugin, "the tarnwick.clap to use (default: CLAP_PATH, ~/.clap, /usr/lib/clap)")
+    app.add_option("--plugin", plugin_name,
+                   std::string("the tarnwick.clap to use (default: ") + platform::clap_folders_text() + ")")
         ->type_name("PATH");
     app.add_flag("--analyze", line.analyze,
                  "measure each INPUT (peak, loudness with --loudness, the share of samples the settings would take "
@@ -144,6 +148,13 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
+    std::vector<std::filesystem::path> files;
+    for (const std::string& name : file_names) files.push_back(platform::path_from_utf8(name));
+    std::optional<std::filesystem::path> output_dir;
+    if (output_dir_name) output_dir = platform::path_from_utf8(*output_dir_name);
+    if (state_name) line.state = platform::path_from_utf8(*state_name);
+    if (automation_name) line.automation = platform::path_from_utf8(*automation_name);
+    if (plugin_name) line.plugin = platform::path_from_utf8(*plugin_name);
 
     if (line.version) return line;
     if (line.target_lufs && app.count("--gain") > 0)
@@ -158,7 +169,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
                 return usage_error(std::string("--analyze writes nothing: ") + option + " does not go with it");
         if (files.empty()) return usage_error("expected one or more inputs after --analyze");
         for (const auto& input : files) {
-            if (input == "-" && isatty(STDIN_FILENO) == 1)
+            if (input == "-" && platform::standard_input_is_terminal())
                 return usage_error("standard input is a terminal; pipe audio into it (INPUT -)");
             line.jobs.push_back({input, {}});
         }
@@ -196,9 +207,9 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
         line.jobs.push_back({files[0], files[1]});
     }
     for (const RenderJob& job : line.jobs) {
-        if (job.input == "-" && isatty(STDIN_FILENO) == 1)
+        if (job.input == "-" && platform::standard_input_is_terminal())
             return usage_error("standard input is a terminal; pipe audio into it (INPUT -)");
-        if (job.output == "-" && isatty(STDOUT_FILENO) == 1)
+        if (job.output == "-" && platform::standard_output_is_terminal())
             return usage_error("standard output is a terminal; pipe it on or redirect it (OUTPUT -)");
     }
     return line;

@@ -7,11 +7,9 @@
 #include "flac_stream.h"
 #include "output_file.h"
 #include "output_format.h"
+#include "platform/files.h"
+#include "platform/text.h"
 #include "render_error.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -27,32 +25,24 @@ namespace {
 // reads FLAC and CAF from a pipe wrongly or not at all, and a pipe gives no
 // length to check a cut-short input against. Takes `fd` over.
 int seekable_fd(int fd, const std::string& shown) {
-    struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return fd;
-    std::string name = (std::filesystem::temp_directory_path() / "tarnwick-input-XXXXXX").string();
-    const int copy = mkstemp(name.data());
+    if (platform::is_regular_file(fd)) return fd;
+    const int copy = platform::create_anonymous_temporary();
     if (copy < 0) {
-        const int cause = errno;
-        close(fd);
-        throw FileError(shown + ": cannot create a temporary file: " + std::strerror(cause));
+        const std::string cause = platform::last_error_text();
+        platform::close_file(fd);
+        throw FileError(shown + ": cannot create a temporary file: " + cause);
     }
-    unlink(name.c_str());
     std::vector<char> buffer(1 << 16);
     bool failed = false;
-    for (ssize_t got; !failed && (got = ::read(fd, buffer.data(), buffer.size())) != 0;) {
-        if (got < 0) {
-            failed = errno != EINTR;
-            continue;
-        }
-        failed = !write_all(copy, buffer.data(), static_cast<std::size_t>(got));
-    }
-    const int cause = errno;
-    close(fd);
+    for (std::int64_t got; !failed && (got = platform::read_some(fd, buffer.data(), buffer.size())) != 0;)
+        failed = got < 0 || !write_all(copy, buffer.data(), static_cast<std::size_t>(got));
+    const std::string cause = platform::last_error_text();
+    platform::close_file(fd);
     if (failed) {
-        close(copy);
-        throw FileError(shown + ": cannot keep it in a temporary file: " + std::strerror(cause));
+        platform::close_file(copy);
+        throw FileError(shown + ": cannot keep it in a temporary file: " + cause);
     }
-    lseek(copy, 0, SEEK_SET);
+    platform::rewind(copy);
     return copy;
 }
 
@@ -75,16 +65,16 @@ std::uint32_t big_endian(const unsigned char* bytes, int size) {
 // the writer's placeholder (sox's), not a length.
 std::uint64_t header_frames(int fd, bool streamed) {
     unsigned char head[12];
-    if (pread(fd, head, sizeof(head), 0) != static_cast<ssize_t>(sizeof(head))) return 0;
+    if (platform::read_at(fd, head, sizeof(head), 0) != static_cast<std::int64_t>(sizeof(head))) return 0;
     const bool wav = std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
     const bool aiff = std::memcmp(head, "FORM", 4) == 0 &&
                       (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0);
     if (!wav && !aiff) return 0;
     std::uint32_t block_align = 0;
-    off_t offset = 12;
+    std::int64_t offset = 12;
     for (int chunks = 0; chunks < 64; ++chunks) {
         unsigned char chunk[8 + 16];
-        if (pread(fd, chunk, sizeof(chunk), offset) < 8) return 0;
+        if (platform::read_at(fd, chunk, sizeof(chunk), offset) < 8) return 0;
         const std::uint32_t size = wav ? little_endian(chunk + 4, 4) : big_endian(chunk + 4, 4);
         if (aiff && std::memcmp(chunk, "COMM", 4) == 0) return big_endian(chunk + 10, 4);
         if (wav && std::memcmp(chunk, "fmt ", 4) == 0) {
@@ -97,7 +87,7 @@ std::uint64_t header_frames(int fd, bool streamed) {
             const bool open_size = size == 0xFFFFFFFFu || (streamed && size >= 0x7FFF0000u);
             return block_align > 0 && !open_size ? size / block_align : 0;
         }
-        offset += 8 + static_cast<off_t>(size) + (size & 1);
+        offset += 8 + static_cast<std::int64_t>(size) + (size & 1);
     }
     return 0;
 }
@@ -107,17 +97,16 @@ std::uint64_t header_frames(int fd, bool streamed) {
 SoundFileReader::SoundFileReader(const std::filesystem::path& path) : shown_(shown_path(path, true)) {
     int fd = -1;
     if (is_standard_stream(path)) {
-        fd = dup(STDIN_FILENO);
+        fd = platform::duplicate_standard_input();
     } else {
         std::error_code error;
         const auto status = std::filesystem::status(path, error);
         if (error) throw FileError(shown_ + ": " + error.message());
         if (std::filesystem::is_directory(status)) throw FileError(shown_ + ": is a folder, not an audio file");
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = platform::open_for_reading(path);
     }
-    if (fd < 0) throw FileError(shown_ + ": " + std::strerror(errno));
-    struct stat status {};
-    const bool streamed = fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
+    if (fd < 0) throw FileError(shown_ + ": " + platform::last_error_text());
+    const bool streamed = !platform::is_regular_file(fd);
     fd = seekable_fd(fd, shown_);
     declared_frames_ = header_frames(fd, streamed);
     file_ = sf_open_fd(fd, SFM_READ, &info_, SF_TRUE);

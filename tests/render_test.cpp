@@ -7,14 +7,18 @@
 // (it is the same code behind the CLAP layer), with automation at the same
 // frames; refusals leave no output behind.
 #include "lib/clipper_plugin.h"
+#include "program_run.h"
 
 #include <ebur128.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#define ENABLE_SNDFILE_WINDOWS_PROTOTYPES 1
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sndfile.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,6 +26,8 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#include <sndfile.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -44,11 +50,22 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// libsndfile opens a path as the system names files: wide on Windows.
+SNDFILE* open_sound(const fs::path& path, int mode, SF_INFO* info) {
+#ifdef _WIN32
+    return sf_wchar_open(path.c_str(), mode, info);
+#else
+    return sf_open(path.c_str(), mode, info);
+#endif
+}
 
 struct Audio {
     int sample_rate = 48000;
@@ -59,7 +76,7 @@ struct Audio {
 
 Audio read_audio(const fs::path& path) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = open_sound(path, SFM_READ, &info);
     if (!file) return {};
     Audio audio{info.samplerate, info.channels,
                 std::vector<float>(static_cast<std::size_t>(info.frames * info.channels))};
@@ -87,7 +104,7 @@ Audio write_fixture(const fs::path& path, int sample_rate, int channels, int for
     info.samplerate = sample_rate;
     info.channels = channels;
     info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    SNDFILE* file = open_sound(path, SFM_WRITE, &info);
     EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
     sf_writef_float(file, audio.samples.data(), static_cast<sf_count_t>(frames));
     sf_close(file);
@@ -156,20 +173,16 @@ Audio reference(const Audio& in, const std::vector<Setting>& settings, const std
     return out;
 }
 
-struct ProgramRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+// The program as a command starts it: through the emulator in a cross build.
+std::vector<std::string> program_words() { return {TARNWICK_RENDER_LAUNCHER TARNWICK_RENDER_PATH}; }
 
+#ifndef _WIN32
+// Shell words, for the POSIX pipelines below.
 std::string quoted(const std::string& text) {
     std::string result = "'";
     for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return result + "'";
 }
-
-// The program as a command starts it: through the emulator in a cross build.
-std::vector<std::string> program_words() { return {TARNWICK_RENDER_LAUNCHER TARNWICK_RENDER_PATH}; }
 
 std::string program_command() {
     std::string command;
@@ -179,6 +192,7 @@ std::string program_command() {
     }
     return command;
 }
+#endif
 
 class Render : public ::testing::Test {
 protected:
@@ -191,11 +205,7 @@ protected:
 #endif
     }
 
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "tarnwick-render-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name;
-    }
+    void SetUp() override { dir = make_test_folder("tarnwick-render-test"); }
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the program with the arguments (and --plugin naming the built
@@ -206,27 +216,7 @@ protected:
         if (std::find(args.begin(), args.end(), "--plugin") == args.end())
             words.insert(words.end(), {"--plugin", TARNWICK_MODULE_PATH});
         words.insert(words.end(), args.begin(), args.end());
-        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on `" " + text`.
-        std::string command = "cd " + quoted(dir.string()) + " &&";
-        for (const auto& word : words) {
-            command += ' ';
-            command += quoted(word);
-        }
-        if (!input.empty()) {
-            command += " <";
-            command += quoted(input);
-        }
-        command += " 2>";
-        command += quoted((dir / "stderr.txt").string());
-        ProgramRun result{};
-        FILE* pipe = popen(command.c_str(), "r");
-        char buffer[4096];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) result.out.append(buffer, n);
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream err(dir / "stderr.txt");
-        result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-        return result;
+        return run_program(words, dir, input, dir / "stderr.txt");
     }
 
     void write_text(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
@@ -236,7 +226,7 @@ protected:
         std::vector<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(dir))
             if (!entry.is_directory() && entry.path().filename() != "stderr.txt")
-                names.push_back(entry.path().lexically_relative(dir).string());
+                names.push_back(entry.path().lexically_relative(dir).generic_string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -342,6 +332,8 @@ TEST_F(Render, SixteenBitOutputIsDitheredWithinOneStep) {
     EXPECT_GT(off_the_nearest_step, out.samples.size() / 10);
 }
 
+#ifndef _WIN32
+// POSIX: links (on Windows, OntoItselfAndThroughNoLink below).
 TEST_F(Render, OutputOntoItsInputDirectlyOrThroughALink) {
     const Audio in = write_fixture(dir / "in.wav", 48000, 2);
     fs::create_symlink("in.wav", dir / "link.wav");
@@ -354,6 +346,7 @@ TEST_F(Render, OutputOntoItsInputDirectlyOrThroughALink) {
     EXPECT_TRUE(read_audio(dir / "in.wav").samples == reference(once, {{"gain", "6"}}).samples);
     EXPECT_EQ(files(), (std::vector<std::string>{"in.wav", "link.wav"}));
 }
+#endif
 
 struct RefusalCase {
     const char* name;
@@ -442,6 +435,8 @@ TEST_P(RenderRefusals, OneLineNamingTheFileAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(Cases, RenderRefusals, ::testing::ValuesIn(REFUSAL_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
 
+#ifndef _WIN32
+// POSIX: FIFOs, Unix sockets, devices, links and folder permissions.
 // Collects on a thread of its own what the program writes into a FIFO or a
 // listening Unix socket, until finish() (called once the program has ended)
 // has taken what is left. Nothing here blocks for good, even when the program
@@ -647,7 +642,10 @@ TEST_P(RenderPaths, EachKindIsWrittenInItsOwnWayAndNothingElseIsReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderPaths, ::testing::ValuesIn(PATH_CASES),
                          [](const auto& test) { return std::string(test.param.name); });
+#endif
 
+#ifndef _WIN32
+// POSIX: sh, cat and /proc/self/fd (on Windows, APipelineThroughCmd below).
 // sox and ffmpeg in a pipeline: standard input and output both ways, FLAC
 // (which libsndfile cannot read from a pipe) in, a WAV stream out, and a
 // container other than WAV named for the stream.
@@ -687,7 +685,10 @@ TEST_F(Render, SitsInAPipeline) {
     EXPECT_EQ(flac.out.substr(0, 4), "fLaC");
     EXPECT_EQ(nlohmann::json::parse(flac.err)["output"], "-");
 }
+#endif
 
+#ifndef _WIN32
+// POSIX: names of any bytes (Windows names are UTF-16; see UnicodeNames below).
 TEST_F(Render, NamesThatAreNotUtf8AreReplacedInJsonAndKeptInText) {
     const std::string name = "caf\xE9-\xFF.wav";  // Latin-1 bytes
     const Audio in = write_fixture(dir / name, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
@@ -703,13 +704,14 @@ TEST_F(Render, NamesThatAreNotUtf8AreReplacedInJsonAndKeptInText) {
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out.rfind(name + " -> copy.wav\n", 0), 0u) << text.out;
 }
+#endif
 
 void write_audio(const fs::path& path, const Audio& audio, int format) {
     SF_INFO info{};
     info.samplerate = audio.sample_rate;
     info.channels = audio.channels;
     info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    SNDFILE* file = open_sound(path, SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
     sf_writef_float(file, audio.samples.data(), static_cast<sf_count_t>(audio.frames()));
     sf_close(file);
@@ -774,7 +776,7 @@ std::vector<std::string> write_every_encoding(const fs::path& dir) {
             info.samplerate = 8000;
             if (!sf_format_check(&info)) continue;
             const std::string name = "enc" + std::to_string(s) + "." + major.extension;
-            SNDFILE* file = sf_open((dir / name).c_str(), SFM_WRITE, &info);
+            SNDFILE* file = open_sound(dir / name, SFM_WRITE, &info);
             if (!file) continue;
             std::vector<float> tone(800);
             for (std::size_t i = 0; i < tone.size(); ++i)
@@ -835,6 +837,8 @@ TEST_F(Render, ACutShortInputIsRenderedAsFarAsItGoesWithAWarning) {
         EXPECT_TRUE(out.samples == reference(head, {}).samples);
     }
 
+#ifndef _WIN32
+    // (POSIX: through sh and cat.)
     // Through a pipe, a WAV's size near 2 GiB is a placeholder left by a writer
     // that could not seek back (as sox leaves it), not a length to warn about;
     // the same header in a file is still a cut-short file.
@@ -853,6 +857,7 @@ TEST_F(Render, ACutShortInputIsRenderedAsFarAsItGoesWithAWarning) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(errors), {}), "");
     const ProgramRun named = this->run({"-q", "piped.wav", "out.wav"});
     EXPECT_NE(named.err.find("input ended after"), std::string::npos) << named.err;
+#endif
 }
 
 TEST_F(Render, FormatNamesTheFilesOfAnOutputFolder) {
@@ -862,7 +867,7 @@ TEST_F(Render, FormatNamesTheFilesOfAnOutputFolder) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(files(), (std::vector<std::string>{"m.wav", "outd/m.flac"}));
     SF_INFO info{};
-    SNDFILE* file = sf_open((dir / "outd/m.flac").c_str(), SFM_READ, &info);
+    SNDFILE* file = open_sound(dir / "outd/m.flac", SFM_READ, &info);
     ASSERT_NE(file, nullptr);
     sf_close(file);
     EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
@@ -968,7 +973,7 @@ TEST_F(Render, TagsAreCarriedOverWhereTheContainerHoldsThem) {
     const auto tags_of = [](const fs::path& path) {
         std::map<int, std::string> found;
         SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        SNDFILE* file = open_sound(path, SFM_READ, &info);
         if (!file) return found;
         for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind)
             if (const char* text = sf_get_string(file, kind)) found[kind] = text;
@@ -987,7 +992,7 @@ TEST_F(Render, TagsAreCarriedOverWhereTheContainerHoldsThem) {
         info.samplerate = 48000;
         info.channels = 1;
         info.format = c.format;
-        SNDFILE* file = sf_open((dir / c.input).c_str(), SFM_WRITE, &info);
+        SNDFILE* file = open_sound(dir / c.input, SFM_WRITE, &info);
         ASSERT_NE(file, nullptr);
         for (const auto& [kind, text] : tags) sf_set_string(file, kind, text.c_str());
         const std::vector<float> tone(4800, 0.25f);
@@ -1005,6 +1010,8 @@ TEST_F(Render, TagsAreCarriedOverWhereTheContainerHoldsThem) {
     }
 }
 
+#ifndef _WIN32
+// POSIX: a pseudo-terminal and SIGINT.
 // The program on a pseudo-terminal in the test's folder, interrupted once
 // `seen` shows in what it draws: what the terminal showed, and how it ended.
 struct TerminalRun {
@@ -1057,6 +1064,7 @@ TEST_F(Render, ProgressShowsTimesAndSpeedAndItsLineEndsOnCtrlC) {
     EXPECT_EQ(shown.back(), '\n') << shown;
     EXPECT_EQ(files(), (std::vector<std::string>{"long.wav"}));  // and the temporary file is gone
 }
+#endif
 
 TEST_F(Render, BatchGoesOnAfterAFailedFile) {
     const Audio a = write_fixture(dir / "a.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
@@ -1334,7 +1342,7 @@ TEST_F(Render, LoudnessAndTruePeakOfInputAndOutput) {
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     for (const char* name : {"sine.wav", "silence.wav"}) {
-        SNDFILE* file = sf_open((dir / name).c_str(), SFM_WRITE, &info);
+        SNDFILE* file = open_sound(dir / name, SFM_WRITE, &info);
         if (std::string(name) == "silence.wav") std::fill(sine.begin(), sine.end(), 0.0f);
         sf_writef_float(file, sine.data(), static_cast<sf_count_t>(sine.size() / 2));
         sf_close(file);
@@ -1560,6 +1568,16 @@ TEST_F(Render, ParallelBatchReportsInInputOrder) {
     EXPECT_FALSE(fs::exists(dir / "out/b.wav"));
 }
 
+// The renderer's temporary files in a folder.
+std::size_t temporary_files_in(const fs::path& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        count += entry.path().filename().string().find(".tarnwick-") != std::string::npos;
+    return count;
+}
+
+#ifndef _WIN32
+// POSIX: SIGINT (on Windows, ConsoleControlEvent below).
 // Ctrl-C while two workers each write a file: both temporary files go.
 TEST_F(Render, InterruptRemovesEveryWorkersTemporaryFile) {
     for (const char* name : {"a.wav", "b.wav"})
@@ -1574,12 +1592,7 @@ TEST_F(Render, InterruptRemovesEveryWorkersTemporaryFile) {
     argv.push_back(nullptr);
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    const auto temporaries = [&] {
-        std::size_t count = 0;
-        for (const auto& entry : fs::directory_iterator(dir / "out"))
-            count += entry.path().filename().string().find(".tarnwick-") != std::string::npos;
-        return count;
-    };
+    const auto temporaries = [&] { return temporary_files_in(dir / "out"); };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (temporaries() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -1591,5 +1604,205 @@ TEST_F(Render, InterruptRemovesEveryWorkersTemporaryFile) {
     EXPECT_EQ(temporaries(), 0u);
     EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
+#endif
+
+// The same input and settings give the x86-64 Linux build's samples, bit for
+// bit, on every build: the Linux build writes a digest of each case's output
+// into its tests folder, the cross builds compare theirs with it.
+struct DigestCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+const std::vector<DigestCase> DIGEST_CASES = {
+    {"float", {"--gain", "9", "--clip", "-3", "--softness", "30", "--block", "100"}},
+    {"oversampled_24_bit", {"--gain", "12", "--softness", "0", "--oversample", "4", "--bits", "24"}},
+    {"dithered_16_bit", {"--gain", "6", "--bits", "16"}},
+    {"flac", {"--gain", "3", "--format", "flac", "--bits", "24"}},
+};
+
+void PrintTo(const DigestCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderDigests : public Render, public ::testing::WithParamInterface<DigestCase> {};
+
+TEST_P(RenderDigests, OutputEqualsTheLinuxBuilds) {
+    const DigestCase& c = GetParam();
+    write_fixture(dir / "in.wav", 44100, 2);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-q", "in.wav", "out"});
+    ASSERT_EQ(this->run(args).status, 0);
+    const Audio out = read_audio(dir / "out");
+    ASSERT_GT(out.frames(), 0u);
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the samples' bits
+    for (const float sample : out.samples) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &sample, sizeof(bits));
+        for (int b = 0; b < 4; ++b, bits >>= 8) hash = (hash ^ (bits & 0xFF)) * 1099511628211ull;
+    }
+    std::ostringstream digest;
+    digest << std::hex << hash << " " << std::dec << out.frames();
+    const std::string file = std::string("/render_") + c.name + ".digest";
+#ifdef TARNWICK_LINUX_DIGEST_DIR
+    std::ifstream linux_digest(TARNWICK_LINUX_DIGEST_DIR + file);
+    std::string expected;
+    if (!std::getline(linux_digest, expected))
+        GTEST_SKIP() << "no digest from the x86-64 Linux build in " << TARNWICK_LINUX_DIGEST_DIR;
+    EXPECT_EQ(digest.str(), expected) << "output differs from the x86-64 Linux build's";
+#else
+    std::ofstream(TARNWICK_DIGEST_DIR + file) << digest.str() << "\n";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderDigests, ::testing::ValuesIn(DIGEST_CASES),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+#ifdef _WIN32
+fs::path utf8_path(const std::string& text) { return std::u8string(text.begin(), text.end()); }
+
+std::string text_of(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Names in Japanese and with an emoji, on the command line, in the files
+// written, in the text report and the JSON, and as an output folder.
+TEST_F(Render, UnicodeNamesRenderAndShowAsUtf8) {
+    const std::string name = "\u65E5\u672C\u8A9E-\U0001F3B5.wav";
+    const std::string folder = "\u51FA\u529B";
+    const Audio in = write_fixture(dir / utf8_path(name), 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    const ProgramRun json = this->run({"--json", "--gain", "6", name, "out-" + name});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["input"], name);
+    EXPECT_EQ(report["output"], "out-" + name);
+    EXPECT_TRUE(read_audio(dir / utf8_path("out-" + name)).samples == reference(in, {{"gain", "6"}}).samples);
+
+    const ProgramRun text = this->run({name, "copy.wav"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind(name + " -> copy.wav\n", 0), 0u) << text.out;
+
+    fs::create_directory(dir / utf8_path(folder));
+    const ProgramRun batch = this->run({"-q", "-o", folder, name});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_TRUE(fs::exists(dir / utf8_path(folder) / utf8_path(name)));
+}
+
+// A target another program holds open, or one marked read-only, is refused
+// in one line; it keeps its bytes and nothing is left beside it.
+TEST_F(Render, InUseAndReadOnlyTargetsAreRefusedAndKept) {
+    write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    write_text("held.wav", "held open\n");
+    write_text("locked.wav", "read-only\n");
+    fs::permissions(dir / "locked.wav", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const HANDLE held = CreateFileW((dir / "held.wav").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto before = files();
+    const std::string held_bytes = text_of(dir / "held.wav");
+    const std::string locked_bytes = text_of(dir / "locked.wav");
+    const ProgramRun in_use = this->run({"in.wav", "held.wav"});
+    CloseHandle(held);
+    EXPECT_EQ(in_use.status, 1);
+    EXPECT_NE(in_use.err.find("held.wav: is open in another program"), std::string::npos) << in_use.err;
+    const ProgramRun read_only = this->run({"in.wav", "locked.wav"});
+    EXPECT_EQ(read_only.status, 1);
+    EXPECT_NE(read_only.err.find("locked.wav: is read-only"), std::string::npos) << read_only.err;
+    EXPECT_EQ(std::count(read_only.err.begin(), read_only.err.end(), '\n'), 1) << read_only.err;
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(text_of(dir / "held.wav"), held_bytes);
+    EXPECT_EQ(text_of(dir / "locked.wav"), locked_bytes);
+    fs::permissions(dir / "locked.wav", fs::perms::owner_write, fs::perm_options::add);
+}
+
+// NUL as OUTPUT: the report alone, nothing written.
+TEST_F(Render, NulIsAReportOnlyRun) {
+    write_fixture(dir / "in.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    for (const char* nul : {"NUL", "nul"}) {
+        const ProgramRun result = this->run({"--json", "in.wav", nul});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(nlohmann::json::parse(result.out)["output"], nul);
+        EXPECT_EQ(files(), (std::vector<std::string>{"in.wav"}));
+    }
+}
+
+// Rendering a file onto itself replaces it, though it is open as the input.
+TEST_F(Render, OntoItselfAndThroughNoLink) {
+    const Audio in = write_fixture(dir / "in.wav", 48000, 2);
+    const ProgramRun result = run({"--gain", "6", "in.wav", "in.wav"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(read_audio(dir / "in.wav").samples == reference(in, {{"gain", "6"}}).samples);
+    EXPECT_EQ(files(), (std::vector<std::string>{"in.wav"}));
+}
+
+// cmd's pipes carry the audio both ways in binary: FLAC in through standard
+// input, a WAV stream out into the next renderer, which clips it once more.
+TEST_F(Render, APipelineThroughCmd) {
+    const Audio in = write_fixture(dir / "in.flac", 48000, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 0.2);
+    ASSERT_EQ(this->run({"--oversample", "2", "--gain", "12", "--bits", "float", "in.flac", "file.wav"}).status, 0);
+    ASSERT_EQ(this->run({"--bits", "float", "file.wav", "twice.wav"}).status, 0);
+    const std::string program =
+        std::string("\"") + TARNWICK_RENDER_PATH + "\" --plugin \"" + TARNWICK_MODULE_PATH + "\"";
+    write_text("pipe.bat", "@" + program + " -q --oversample 2 --gain 12 --bits float - - < in.flac | " + program +
+                               " -q --bits float - piped.wav\r\n");
+    const ProgramRun result = run_program({"cmd.exe", "/c", "pipe.bat"}, dir, "", dir / "stderr.txt");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const Audio piped = read_audio(dir / "piped.wav");
+    EXPECT_EQ(piped.frames(), in.frames());
+    EXPECT_TRUE(piped.samples == read_audio(dir / "twice.wav").samples);
+}
+
+// Ctrl-Break (as Ctrl-C, in a process group of its own) while two workers
+// write: both temporary files go, one line says what was kept, and the
+// status is Windows' for a program Ctrl-C ended.
+TEST_F(Render, ConsoleControlEventRemovesEveryWorkersTemporaryFile) {
+    for (const char* name : {"a.wav", "b.wav"})
+        write_fixture(dir / name, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 20.0);
+    fs::create_directory(dir / "out");
+    if (!GetConsoleWindow()) AllocConsole();
+    std::wstring command = L"\"" + fs::path(TARNWICK_RENDER_PATH).native() + L"\" --plugin \"" +
+                           fs::path(TARNWICK_MODULE_PATH).native() +
+                           L"\" --quiet --jobs 2 --oversample 16 --output-dir out a.wav b.wav";
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), nullptr, TRUE};
+    const HANDLE err = CreateFileW((dir / "stderr.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = err;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr,
+                               dir.c_str(), &startup, &process));
+    CloseHandle(err);
+    const auto temporaries = [&] { return temporary_files_in(dir / "out"); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (temporaries() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(temporaries(), 2u);
+    if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId)) {
+        const DWORD error = GetLastError();
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        // Wine started without a console (as CTest starts it) has none to send the event through.
+        GTEST_SKIP() << "no console to send Ctrl-Break through (error " << error << ")";
+    }
+    const bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(process.hProcess, 1);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(code, 0xC000013Au);
+    EXPECT_EQ(temporaries(), 0u);
+    EXPECT_NE(text_of(dir / "stderr.txt").find("interrupted: 0 finished files kept"), std::string::npos)
+        << text_of(dir / "stderr.txt");
+}
+#endif
 
 }  // namespace
