@@ -3,15 +3,8 @@
 
 #include "analysis.h"
 
+#include "platform/files.h"
 #include "terminal_text.h"
-
-namespace {
-
-// Where the rendered audio goes: the input's figures come from the render's
-// own measurements, taken before the plug-in (POSIX; "NUL" on Windows).
-constexpr char DISCARDED[] = "/dev/null";
-
-}  // namespace
 
 FileReport analyze_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input) {
     RenderSettings measuring = settings;
@@ -20,7 +13,9 @@ FileReport analyze_file(const ClapModule& module, const RenderSettings& settings
     measuring.progress = false;
     measuring.format = {};
     measuring.quality.reset();
-    FileReport report = render_file(module, measuring, input, DISCARDED);
+    // The input's figures come from the render's own measurements, taken
+    // before the plug-in; the rendered audio goes nowhere.
+    FileReport report = render_file(module, measuring, input, platform::DISCARDING_DEVICE);
     report.output.clear();
     report.output_format.clear();
     report.output_loudness.reset();

@@ -1085,7 +1085,7 @@ TEST_F(Render, BatchGoesOnAfterAFailedFile) {
 // The container libsndfile finds in a file (SF_FORMAT_WAV, ...), or 0.
 int container_of(const fs::path& path) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = open_sound(path, SFM_READ, &info);
     if (!file) return 0;
     sf_close(file);
     return info.format & SF_FORMAT_TYPEMASK;
@@ -1111,6 +1111,9 @@ TEST_F(Render, AnExtensionOfNoContainerIsWrittenOnlyWithFormat) {
     EXPECT_EQ(container_of(dir / "out.au"), SF_FORMAT_AU);
 }
 
+#ifndef _WIN32
+// POSIX: names with control characters or bytes that are not UTF-8 (Windows
+// allows neither), flac's own checker, a pseudo-terminal and SIGINT.
 // A name with an escape sequence in it reaches the terminal quoted as ls
 // quotes it, in the report and in the error lines alike.
 TEST_F(Render, ControlCharactersInNamesAreShownEscaped) {
@@ -1222,15 +1225,20 @@ TEST_F(Render, AnInterruptedBatchSaysWhatItKept) {
     EXPECT_EQ(temporaries(), 0u);
 }
 
+#endif
+
 TEST_F(Render, NoClobberSkipsAnExistingOutputWithANote) {
     const Audio a = write_fixture(dir / "a.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
     write_fixture(dir / "b.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
     fs::create_directory(dir / "out");
     std::ofstream(dir / "out/b.wav") << "old";
+#ifndef _WIN32
     fs::create_symlink("nowhere.wav", dir / "out/dangling.wav");
+#endif
+    const std::string b_out = (fs::path("out") / "b.wav").string();
     const ProgramRun batch = this->run({"--no-clobber", "--json", "-o", "out", "a.wav", "b.wav"});
     EXPECT_EQ(batch.status, 0) << batch.err;
-    EXPECT_NE(batch.err.find("tarnwick-render: out/b.wav: exists; not replaced (--no-clobber)\n"), std::string::npos)
+    EXPECT_NE(batch.err.find("tarnwick-render: " + b_out + ": exists; not replaced (--no-clobber)\n"), std::string::npos)
         << batch.err;
     EXPECT_NE(batch.err.find("1 of 2 files rendered, 1 skipped"), std::string::npos) << batch.err;
     std::ifstream kept(dir / "out/b.wav");
@@ -1242,13 +1250,16 @@ TEST_F(Render, NoClobberSkipsAnExistingOutputWithANote) {
     EXPECT_EQ(nlohmann::json::parse(line)["input"], "a.wav");
     std::getline(lines, line);
     const auto skipped = nlohmann::json::parse(line);
-    EXPECT_EQ(skipped["output"], "out/b.wav");
+    EXPECT_EQ(skipped["output"], b_out);
     EXPECT_EQ(skipped["skipped"], "exists; not replaced (--no-clobber)");
-    // A link counts as there, even when it leads nowhere; a stream is not replaced anyway.
+#ifndef _WIN32
+    // A link counts as there, even when it leads nowhere.
     const ProgramRun link = this->run({"--no-clobber", "a.wav", "out/dangling.wav"});
     EXPECT_EQ(link.status, 0);
     EXPECT_TRUE(fs::is_symlink(dir / "out/dangling.wav"));
     EXPECT_FALSE(fs::exists(dir / "out/nowhere.wav"));
+#endif
+    // A stream is not replaced anyway.
     const ProgramRun stream = this->run({"--no-clobber", "-q", "a.wav", "-"});
     EXPECT_EQ(stream.status, 0);
     EXPECT_EQ(stream.out.substr(0, 4), "RIFF");

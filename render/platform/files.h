@@ -17,6 +17,13 @@ namespace platform {
 
 enum class StreamKind { none, device, fifo, socket, other };
 
+// The device that takes whatever is written and keeps nothing.
+#ifdef _WIN32
+constexpr char DISCARDING_DEVICE[] = "NUL";
+#else
+constexpr char DISCARDING_DEVICE[] = "/dev/null";
+#endif
+
 [[nodiscard]] int open_for_reading(const std::filesystem::path& path);
 // Standard input, duplicated; standard output as it is (both binary).
 [[nodiscard]] int duplicate_standard_input();
