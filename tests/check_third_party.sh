@@ -44,7 +44,7 @@ compiled_from() {
   for response in $(grep '^@' <<< "$words" || true); do words+=$'\n'$(tr ' ' '\n' < "$dir/${response#@}"); done
   for object in $(grep '\.o\(bj\)\?$' <<< "$words" || true); do depfiles+=("$dir/$object.d"); done
   for archive in $(grep '\.a$' <<< "$words" || true); do
-    archive=$(basename "$archive" .a)
+    archive=$(basename -- "$archive" .a)
     while IFS= read -r -d '' depfile; do depfiles+=("$depfile"); done \
       < <(find "$build_dir" -path "*/CMakeFiles/${archive#lib}.dir/*" \( -name '*.o.d' -o -name '*.obj.d' \) -print0)
   done
