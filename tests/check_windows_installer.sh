@@ -199,14 +199,16 @@ uninstall HKLM || fail "uninstall after the silent install"
 [ "$(path_type HKLM)" = REG_EXPAND_SZ ] || fail "the uninstall left all users' PATH as $(path_type HKLM)"
 set_path HKLM "$system_path"
 programs="$drive_c/Program Files"
+stranger=$(unix 'C:\windows\system32\version.dll')
+[ -f "$stranger" ] || fail "no Wine version.dll to put in the way: '$stranger'"
 for in_the_way in "Common Files/CLAP/tarnwick.clap" "Common Files/VST3/tarnwick.vst3/Contents/x86_64-win/tarnwick.vst3" \
   "Common Files/VST3/tarnwick.vst3" "Vontair/tarnwick/tarnwick-render.exe" "Vontair/tarnwick/libsndfile.dll"; do
   mkdir -p "$(dirname "$programs/$in_the_way")"
-  cp "$(unix 'C:\windows\system32\version.dll')" "$programs/$in_the_way"
+  cp "$stranger" "$programs/$in_the_way"
   held=$(snapshot)
   if run "$setup" /S /AllUsers; then fail "installed over a stranger's $in_the_way"; fi
   [ "$held" = "$(snapshot)" ] || fail "a refused install over $in_the_way changed something"
-  cmp -s "$(unix 'C:\windows\system32\version.dll')" "$programs/$in_the_way" || fail "the stranger's $in_the_way was touched"
+  cmp -s "$stranger" "$programs/$in_the_way" || fail "the stranger's $in_the_way was touched"
   rm -rf "$common/CLAP" "$common/VST3" "$programs/Vontair"
 done
 pass "a stranger's file in the way: refused, nothing changed"

@@ -82,6 +82,8 @@ Var LeftForeign
 !insertmacro MUI_PAGE_WELCOME
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Above: the MIT licence of ${PRODUCT}, then the licences of the parts it carries. Click I Agree to continue."
 !insertmacro MUI_PAGE_LICENSE "${LICENCE_TEXT}"
+; The list as wide as the page, so that the renderer's names show whole.
+!define MUI_COMPONENTSPAGE_SMALLDESC
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 ; The progress page stays until Next, its list of what was done in view.
