@@ -254,6 +254,20 @@ uninstall HKCU || fail "per-user uninstall: exit $?"
 diff <(echo "$before") <(snapshot) > "$work/left" || fail "the per-user uninstall left or took: $(cat "$work/left")"
 pass "silent install for the current user, in the user's folders only; uninstalled to nothing"
 
+# A PATH longer than the setup program's strings hold: left as it is, byte
+# for byte, by the install and the uninstall alike.
+long_path="$user_path$(printf 'C:\\Folder%04d;' $(seq 100))"
+set_path HKCU "$long_path"
+run "$setup" /S /CurrentUser /Components=render || fail "/Components=render with a long PATH: exit $?"
+[ -f "$local_app_data/Programs/Vontair/tarnwick/tarnwick-render.exe" ] || fail "/Components=render installed no renderer"
+[ "$(path_of HKCU)" = "$long_path" ] || fail "an install changed a PATH of ${#long_path} characters"
+[ -z "$(entry HKCU PathEntry)" ] || fail "an install that left PATH alone recorded a PATH entry"
+uninstall HKCU || fail "uninstall of the renderer: exit $?"
+[ "$(path_of HKCU)" = "$long_path" ] || fail "an uninstall changed a PATH of ${#long_path} characters"
+set_path HKCU "$user_path"
+diff <(echo "$before") <(snapshot) > "$work/left" || fail "after the renderer's uninstall: $(cat "$work/left")"
+pass "a PATH too long to change safely (${#long_path} characters) is left alone"
+
 # 7. The component switch: one component alone; an unknown one refused.
 run "$setup" /S /CurrentUser /Components=vst3 || fail "/Components=vst3: exit $?"
 [ -e "$user_common/VST3/tarnwick.vst3/Contents/x86_64-win/tarnwick.vst3" ] || fail "/Components=vst3 installed no VST3"
