@@ -38,14 +38,9 @@ cleanup() {
   rm -rf "$work" "$WINEPREFIX"
 }
 trap cleanup EXIT
-rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-wineserver -p
-wine cmd /c exit > /dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null 2>&1
 
-# Three setup programs from the same files: this version, an older one that
-# also shipped a notice since dropped, and a newer one.
+# Two setup programs from the same files: this version, and an older one that
+# also shipped a notice since dropped.
 stage=$work/files
 mkdir -p "$stage"
 # As dist/windows-x86_64 holds them: the renderer, its DLLs and every notice beside the plug-ins.
@@ -54,14 +49,26 @@ cp -r "$build_dir/tarnwick.clap" "$build_dir/tarnwick.vst3" "$build_dir"/tarnwic
 [ -f "$build_dir/LICENSE" ] && cp "$build_dir/LICENSE" "$stage/"
 cp -r "$stage" "$work/files-old"
 echo "A notice only the older version shipped." > "$work/files-old/tarnwick-retired-license.txt"
-build() { "$source_dir/packaging/windows/build_installer.sh" "$@" 2> "$work/makensis.log" || { cat "$work/makensis.log"; exit 1; }; }
-setup=$(build "$version" "$stage" "$work/current")
-older=$(build 0.0.1 "$work/files-old" "$work/older")
-newer=$(build 99.0.0 "$stage" "$work/newer")
-# The same files, copied elsewhere (new file times) and built again later: the same bytes.
+# The same files, copied elsewhere (new file times) and built again: the same bytes.
 sleep 1
 cp -r "$stage" "$work/another-copy-of-the-files"
-again=$(build "$version" "$work/another-copy-of-the-files" "$work/again")
+# The three builds run beside each other and beside the prefix's set-up.
+build() { "$source_dir/packaging/windows/build_installer.sh" "$@" > "$3.path" 2> "$3.log" || { cat "$3.log"; return 1; }; }
+build "$version" "$stage" "$work/current" &
+building=$!
+build 0.0.1 "$work/files-old" "$work/older" &
+building="$building $!"
+build "$version" "$work/another-copy-of-the-files" "$work/again" &
+building="$building $!"
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine cmd /c exit > /dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null 2>&1
+for job in $building; do wait "$job" || exit 1; done
+setup=$(cat "$work/current.path")
+older=$(cat "$work/older.path")
+again=$(cat "$work/again.path")
 if cmp -s "$setup" "$again"; then pass "the setup program is reproducible"; else fail "two builds of the setup program differ"; fi
 # Its version resource: each name followed by its value (UTF-16 strings).
 strings -el "$setup" > "$work/strings"
@@ -85,10 +92,11 @@ files() { (cd "$drive_c" && find . -path ./windows -prune -o -print | LC_ALL=C s
 keys() { echo "$1:"; wine reg query "$1\\$key" /s 2>&1 | tr -d '\r'; }
 # PATH of all users (HKLM) or of the current user (HKCU): its text, or its type.
 environment() { if [ "$1" = HKLM ]; then echo 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'; else echo 'HKCU\Environment'; fi; }
-path_of() { wine reg query "$(environment "$1")" /v Path 2> /dev/null | tr -d '\r' | sed -n 's/^ *Path *REG_[A-Z_]* *//p'; }
-path_type() { wine reg query "$(environment "$1")" /v Path 2> /dev/null | tr -d '\r' | sed -n 's/^ *Path *\(REG_[A-Z_]*\).*/\1/p'; }
+path_value() { wine reg query "$(environment "$1")" /v Path 2> /dev/null | tr -d '\r' | sed -n 's/^ *Path *\(REG_[A-Z_]*\) */\1 /p'; }
+path_of() { path_value "$1" | sed 's/^[^ ]* //'; }
+path_type() { path_value "$1" | sed 's/ .*//'; }
 set_path() { wine reg add "$(environment "$1")" /v Path /t REG_EXPAND_SZ /d "$2" /f > /dev/null 2>&1; }
-paths() { echo "PATH: $(path_type HKLM) $(path_of HKLM)"; echo "user PATH: $(path_type HKCU) $(path_of HKCU)"; }
+paths() { echo "PATH: $(path_value HKLM)"; echo "user PATH: $(path_value HKCU)"; }
 snapshot() { echo "$(files; keys HKLM; keys HKCU; paths)"; }
 # What a per-user install must leave alone: all but the user's profile, and HKLM.
 outside_profile() { echo "$(files | grep -v '^./users/'; keys HKLM; path_of HKLM)"; }
