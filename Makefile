@@ -135,7 +135,7 @@ windows: windows-deps mingw-libs third-party
 # dist/tarnwick-VERSION-windows-x86_64-setup.exe, signed when
 # TARNWICK_SIGN_PKCS12 names a code-signing certificate (packaging/windows/sign.sh).
 windows-installer: installer-deps
-	@[ -f $(WINDOWS_DIST)/tarnwick.clap ] || $(MAKE) --no-print-directory windows
+	@[ -f $(WINDOWS_DIST)/tarnwick-render.exe ] || $(MAKE) --no-print-directory windows
 	packaging/windows/build_installer.sh $(VERSION) $(WINDOWS_DIST) dist
 	packaging/windows/sign.sh dist/tarnwick-$(VERSION)-windows-x86_64-setup.exe
 

@@ -1,10 +1,13 @@
 ; SPDX-License-Identifier: MIT
 ; SPDX-FileCopyrightText: 2026 Vontair
-; The Windows setup program: the CLAP and VST3 plug-ins, for every user or for
-; the current one (NSIS MultiUser: /AllUsers, /CurrentUser), silent with /S,
-; components picked with /Components=clap,vst3. Built by build_installer.sh,
+; The Windows setup program: the CLAP and VST3 plug-ins and tarnwick-render,
+; for every user or for the current one (NSIS MultiUser: /AllUsers,
+; /CurrentUser), silent with /S, components picked with
+; /Components=clap,vst3,render; the renderer's folder goes on the scope's PATH
+; unless /NoPath. Built by build_installer.sh,
 ; which defines VERSION, VERSION4, OUTFILE, LICENCE_TEXT and generates
-; files.nsh (the Install*/Remove* macros, one pair per component).
+; files.nsh (the Install*/Remove* macros, one pair per component, and
+; RefuseForeignLibraries for the renderer's DLLs).
 ;
 ; Exit codes: 0 installed; 1 cancelled; 2 refused: a bad switch, an older
 ; version over a newer one, or something that is not a tarnwick in the way.
@@ -21,6 +24,9 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "${UNINSTALL_PARENT}\${PRODUCT}"
 !define UNINSTALLER "uninstall.exe"
 !define EXIT_REFUSED 2
+; The longest PATH this setup reads and writes whole.
+!define /math PATH_LIMIT ${NSIS_MAX_STRLEN} - 2
+!define SYSTEM_ENVIRONMENT "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
 
 Name "${PRODUCT} ${VERSION}"
 Caption "${PRODUCT} ${VERSION} Setup (${PUBLISHER})"
@@ -51,6 +57,7 @@ VIAddVersionKey /LANG=1033 LegalCopyright "Copyright (c) 2026 ${PUBLISHER}"
 !include FileFunc.nsh
 !include WordFunc.nsh
 !include Sections.nsh
+!include WinMessages.nsh
 
 ; Where the plug-ins go in the chosen scope; the folders this install
 ; created, deepest first, "|"-separated. The uninstall key is under SHCTX:
@@ -58,21 +65,32 @@ VIAddVersionKey /LANG=1033 LegalCopyright "Copyright (c) 2026 ${PUBLISHER}"
 Var ClapDir
 Var Vst3Dir
 Var CreatedFolders
+; The folder this install put on PATH, else "".
+Var PathAdded
+; PATH as ReadPath found it in the scope's environment key, and whether it
+; could be read whole (NSIS strings hold ${NSIS_MAX_STRLEN} characters, the last
+; a null).
+Var EnvKey
+Var PathValue
+Var PathReadable
+Var PathKept
 ; The uninstaller: files of ours it could not remove, files it left as not ours.
 Var KeptOurs
 Var LeftForeign
 
 !define MUI_ABORTWARNING
-!define MUI_WELCOMEPAGE_TEXT "This installs the ${PRODUCT} ${VERSION} audio plug-in by ${PUBLISHER}, a clipper with adjustable gain, clip amount and softness, as CLAP and VST3.$\r$\n$\r$\nClose your plug-in hosts before you go on.$\r$\n$\r$\n$_CLICK"
+!define MUI_WELCOMEPAGE_TEXT "This installs the ${PRODUCT} ${VERSION} audio plug-in by ${PUBLISHER}, a clipper with adjustable gain, clip amount and softness, as CLAP and VST3, and its command-line renderer tarnwick-render.$\r$\n$\r$\nClose your plug-in hosts before you go on.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Above: the MIT licence of ${PRODUCT}, then the licences of the parts it carries. Click I Agree to continue."
 !insertmacro MUI_PAGE_LICENSE "${LICENCE_TEXT}"
+; The list as wide as the page, so that the renderer's names show whole.
+!define MUI_COMPONENTSPAGE_SMALLDESC
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 ; The progress page stays until Next, its list of what was done in view.
 !define MUI_FINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_TEXT "${PRODUCT} ${VERSION} is installed. Let your host rescan its plug-ins to find it.$\r$\n$\r$\nIt is listed under Installed apps, from where it uninstalls."
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} ${VERSION} is installed. Let your host rescan its plug-ins to find it. tarnwick-render is in $INSTDIR.$\r$\n$\r$\nIt is listed under Installed apps, from where it uninstalls."
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -136,6 +154,15 @@ Section "VST3 plug-in" SecVst3
   !insertmacro InstallVst3 $Vst3Dir
 SectionEnd
 
+Section "tarnwick-render (command line)" SecRender
+  !insertmacro CreateFolder $INSTDIR
+  !insertmacro InstallRender $INSTDIR
+SectionEnd
+
+Section "Add tarnwick-render to PATH" SecPath
+  Call AddToPath
+SectionEnd
+
 Section "-Uninstall entry"
   !insertmacro CreateFolder $INSTDIR
   SetOutPath $INSTDIR
@@ -147,15 +174,22 @@ Section "-Uninstall entry"
   ${If} ${SectionIsSelected} ${SecVst3}
     StrCpy $R0 "$R0vst3 "
   ${EndIf}
+  ${If} ${SectionIsSelected} ${SecRender}
+    StrCpy $R0 "$R0render "
+  ${EndIf}
   ; Kilobytes, as the entry wants them.
-  SectionGetSize ${SecClap} $R1
-  SectionGetSize ${SecVst3} $R2
   StrCpy $R3 0
   ${If} ${SectionIsSelected} ${SecClap}
+    SectionGetSize ${SecClap} $R1
     IntOp $R3 $R3 + $R1
   ${EndIf}
   ${If} ${SectionIsSelected} ${SecVst3}
-    IntOp $R3 $R3 + $R2
+    SectionGetSize ${SecVst3} $R1
+    IntOp $R3 $R3 + $R1
+  ${EndIf}
+  ${If} ${SectionIsSelected} ${SecRender}
+    SectionGetSize ${SecRender} $R1
+    IntOp $R3 $R3 + $R1
   ${EndIf}
   ; A user's registry may have no Uninstall key yet: then it is ours to remove.
   ${If} $MultiUser.InstallMode == AllUsers
@@ -186,9 +220,164 @@ Section "-Uninstall entry"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" Vst3Folder $Vst3Dir
   WriteRegStr SHCTX "${UNINSTALL_KEY}" CreatedFolders $CreatedFolders
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" CreatedUninstallKey $R4
+  ${If} $PathAdded != ""
+    WriteRegStr SHCTX "${UNINSTALL_KEY}" PathEntry $PathAdded
+  ${EndIf}
 SectionEnd
 
-; /Components=clap,vst3 (any of them, comma-separated) in place of the defaults.
+; ---- PATH, in the scope's environment (HKLM for all users, HKCU for one) ----
+
+!macro PathFunctions UN
+; Reads the scope's PATH into $PathValue; $PathReadable is 0 when there is a
+; value this setup cannot read whole (too long for its strings, or not text),
+; which is then left alone. No value reads as an empty PATH.
+Function ${UN}ReadPath
+  Push $0
+  Push $1
+  ${If} $MultiUser.InstallMode == AllUsers
+    StrCpy $EnvKey "${SYSTEM_ENVIRONMENT}"
+  ${Else}
+    StrCpy $EnvKey Environment
+  ${EndIf}
+  StrCpy $PathReadable 1
+  ClearErrors
+  ReadRegStr $PathValue SHCTX $EnvKey Path
+  ${If} ${Errors}
+    StrCpy $PathValue ""
+    StrCpy $0 0
+    ${Do}
+      ClearErrors
+      EnumRegValue $1 SHCTX $EnvKey $0
+      ${If} ${Errors}
+      ${OrIf} $1 == ""
+        ${Break}
+      ${EndIf}
+      ${If} $1 == Path
+        StrCpy $PathReadable 0
+        ${Break}
+      ${EndIf}
+      IntOp $0 $0 + 1
+    ${Loop}
+  ${Else}
+    ; A value that filled the whole string may have been cut short.
+    StrLen $0 $PathValue
+    ${If} $0 > ${PATH_LIMIT}
+      StrCpy $PathReadable 0
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Pop: a folder. $PathKept: $PathValue without the entries naming that
+; folder (letters in any case, with or without a closing backslash), every
+; other entry as it was, in its place. Push: how many entries went.
+Function ${UN}PathWithout
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  StrCpy $PathKept ""
+  StrCpy $1 0
+  StrCpy $3 ""
+  StrCpy $4 0
+  StrCpy $5 0
+  ${Do}
+    StrCpy $2 $PathValue 1 $1
+    ${If} $2 == ";"
+    ${OrIf} $2 == ""
+      ${If} $3 == $0
+      ${OrIf} $3 == "$0\"
+        IntOp $4 $4 + 1
+      ${Else}
+        ${If} $5 > 0
+          StrCpy $PathKept "$PathKept;"
+        ${EndIf}
+        StrCpy $PathKept "$PathKept$3"
+        IntOp $5 $5 + 1
+      ${EndIf}
+      StrCpy $3 ""
+      ${If} $2 == ""
+        ${Break}
+      ${EndIf}
+    ${Else}
+      StrCpy $3 "$3$2"
+    ${EndIf}
+    IntOp $1 $1 + 1
+  ${Loop}
+  StrCpy $0 $4
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro PathFunctions ""
+!insertmacro PathFunctions "un."
+
+; Running programs learn of the new PATH (Explorer, and what it starts).
+!macro AnnouncePath
+  SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+!macroend
+
+; Adds $INSTDIR at the end of the scope's PATH, as REG_EXPAND_SZ, unless it
+; is there already (then it is not ours to take off again).
+Function AddToPath
+  Call ReadPath
+  Push $INSTDIR
+  Call PathWithout
+  Pop $0
+  ${If} $0 > 0
+    DetailPrint "Already on PATH: $INSTDIR"
+    Return
+  ${EndIf}
+  StrLen $0 $PathValue
+  StrLen $1 $INSTDIR
+  IntOp $0 $0 + $1
+  ${If} $PathReadable != 1
+  ${OrIf} $0 >= ${PATH_LIMIT}
+    DetailPrint "PATH left as it was: too long for this setup to change safely."
+    MessageBox MB_OK|MB_ICONINFORMATION "Your PATH is too long for this setup to change safely, so it was left as it was. To run tarnwick-render by name, add $INSTDIR to PATH yourself." /SD IDOK
+    Return
+  ${EndIf}
+  StrCpy $1 $PathValue 1 -1
+  ${If} $PathValue == ""
+    StrCpy $0 $INSTDIR
+  ${ElseIf} $1 == ";"
+    ; A closing ";" stays closing, so that taking ours off gives back the same text.
+    StrCpy $0 "$PathValue$INSTDIR;"
+  ${Else}
+    StrCpy $0 "$PathValue;$INSTDIR"
+  ${EndIf}
+  WriteRegExpandStr SHCTX $EnvKey Path $0
+  StrCpy $PathAdded $INSTDIR
+  DetailPrint "Added to PATH: $INSTDIR"
+  !insertmacro AnnouncePath
+FunctionEnd
+
+; Pop: a component's name from /Components=; selects it, or refuses the run.
+Function SelectComponent
+  Exch $0
+  ${If} $0 == clap
+    !insertmacro SelectSection ${SecClap}
+  ${ElseIf} $0 == vst3
+    !insertmacro SelectSection ${SecVst3}
+  ${ElseIf} $0 == render
+    !insertmacro SelectSection ${SecRender}
+    !insertmacro SelectSection ${SecPath}
+  ${Else}
+    !insertmacro Refuse "Unknown component $\"$0$\" in /Components=$R1: name any of clap, vst3 and render, comma-separated."
+  ${EndIf}
+  Pop $0
+FunctionEnd
+
+; /Components=clap,vst3,render (any of them, comma-separated) in place of the
+; defaults; /NoPath keeps the renderer off PATH.
 Function .onInit
   !insertmacro MULTIUSER_INIT
   ${GetParameters} $R0
@@ -197,6 +386,8 @@ Function .onInit
   ${IfNot} ${Errors}
     !insertmacro UnselectSection ${SecClap}
     !insertmacro UnselectSection ${SecVst3}
+    !insertmacro UnselectSection ${SecRender}
+    !insertmacro UnselectSection ${SecPath}
     StrCpy $R2 1
     ${Do}
       ClearErrors
@@ -204,25 +395,31 @@ Function .onInit
       ${If} ${Errors}
         ${Break}
       ${EndIf}
-      ${If} $R3 == clap
-        !insertmacro SelectSection ${SecClap}
-      ${ElseIf} $R3 == vst3
-        !insertmacro SelectSection ${SecVst3}
-      ${Else}
-        !insertmacro Refuse "Unknown component $\"$R3$\" in /Components=$R1: name clap, vst3 or both, comma-separated."
-      ${EndIf}
+      Push $R3
+      Call SelectComponent
       IntOp $R2 $R2 + 1
     ${Loop}
     ${If} $R2 == 1
       ; No comma: the whole value is one name.
-      ${If} $R1 == clap
-        !insertmacro SelectSection ${SecClap}
-      ${ElseIf} $R1 == vst3
-        !insertmacro SelectSection ${SecVst3}
-      ${Else}
-        !insertmacro Refuse "Unknown component $\"$R1$\" in /Components=: name clap, vst3 or both, comma-separated."
-      ${EndIf}
+      Push $R1
+      Call SelectComponent
     ${EndIf}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/NoPath" $R1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SecPath}
+  ${EndIf}
+FunctionEnd
+
+; PATH goes with the renderer: ticking it ticks the renderer, unticking the
+; renderer unticks it.
+Function .onSelChange
+  ${If} $0 == ${SecPath}
+  ${AndIf} ${SectionIsSelected} ${SecPath}
+    !insertmacro SelectSection ${SecRender}
+  ${ElseIfNot} ${SectionIsSelected} ${SecRender}
+    !insertmacro UnselectSection ${SecPath}
   ${EndIf}
 FunctionEnd
 
@@ -265,6 +462,19 @@ Function IsTarnwickModule
   Exch $0
 FunctionEnd
 
+; The renderer's DLLs carry no mark of ours: one in the way is an earlier
+; renderer's when this scope's tarnwick has the renderer, else a stranger's.
+!macro RefuseUnlessEarlierRender PATH
+  ${If} ${FileExists} "${PATH}"
+    ReadRegStr $R0 SHCTX "${UNINSTALL_KEY}" Components
+    ClearErrors
+    ${WordFind} $R0 "render" "E*" $R1
+    ${If} ${Errors}
+      !insertmacro Refuse "${PATH} is in the way and is not a ${PRODUCT}'s. Nothing was changed. Move it away (or uninstall what it belongs to), then run this setup again."
+    ${EndIf}
+  ${EndIf}
+!macroend
+
 !macro RefuseUnlessTarnwick PATH MODULE
   ${If} ${FileExists} "${PATH}"
     Push "${MODULE}"
@@ -285,6 +495,10 @@ Function CheckTarget
   ${EndIf}
   ${If} ${SectionIsSelected} ${SecVst3}
     !insertmacro RefuseUnlessTarnwick "$Vst3Dir\tarnwick.vst3" "$Vst3Dir\tarnwick.vst3\Contents\x86_64-win\tarnwick.vst3"
+  ${EndIf}
+  ${If} ${SectionIsSelected} ${SecRender}
+    !insertmacro RefuseUnlessTarnwick "$INSTDIR\tarnwick-render.exe" "$INSTDIR\tarnwick-render.exe"
+    !insertmacro RefuseForeignLibraries $INSTDIR
   ${EndIf}
 
   ReadRegStr $R1 SHCTX "${UNINSTALL_KEY}" DisplayVersion
@@ -314,6 +528,8 @@ FunctionEnd
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecClap} "tarnwick.clap, for CLAP hosts, with its licences beside it."
   !insertmacro MUI_DESCRIPTION_TEXT ${SecVst3} "The tarnwick.vst3 bundle, for VST3 hosts."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecRender} "tarnwick-render.exe, to render audio files through tarnwick from the command line, with its libraries and licences: in Program Files\Vontair\tarnwick (for you alone: %LOCALAPPDATA%\Programs\Vontair\tarnwick)."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecPath} "Puts the tarnwick-render folder on PATH (for all users or for you, as installed), so that a command prompt finds tarnwick-render by name. The uninstaller takes it off again."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 ; ---- The uninstaller ----
@@ -378,6 +594,33 @@ FunctionEnd
   Call un.RemoveFolder
 !macroend
 
+; Pop: the folder this install put on PATH. Takes that entry off the scope's
+; PATH, leaving every other entry as it is now.
+Function un.RemoveFromPath
+  Exch $0
+  Push $1
+  Call un.ReadPath
+  ${If} $PathReadable != 1
+    DetailPrint "PATH left as it was: too long for this uninstaller to change safely."
+    MessageBox MB_OK|MB_ICONINFORMATION "Your PATH is too long for this uninstaller to change safely. Take $0 off it yourself." /SD IDOK
+  ${Else}
+    Push $0
+    Call un.PathWithout
+    Pop $1
+    ${If} $1 > 0
+      ${If} $PathKept == ""
+        DeleteRegValue SHCTX $EnvKey Path
+      ${Else}
+        WriteRegExpandStr SHCTX $EnvKey Path $PathKept
+      ${EndIf}
+      DetailPrint "Taken off PATH: $0"
+      !insertmacro AnnouncePath
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Section "Uninstall"
   ReadRegStr $R0 SHCTX "${UNINSTALL_KEY}" Components
   ReadRegStr $R1 SHCTX "${UNINSTALL_KEY}" ClapFolder
@@ -398,11 +641,21 @@ Section "Uninstall"
   ${IfNot} ${Errors}
     !insertmacro RemoveVst3 $R2
   ${EndIf}
+  ClearErrors
+  ${WordFind} $R0 "render" "E*" $R4
+  ${IfNot} ${Errors}
+    !insertmacro RemoveRender $INSTDIR
+  ${EndIf}
   ; The uninstaller and its entry stay for another try.
   ${If} $KeptOurs != ""
     MessageBox MB_OK|MB_ICONEXCLAMATION "These files are in use and were not removed:$KeptOurs$\r$\n$\r$\nClose your plug-in host and uninstall again." /SD IDOK
     SetErrorLevel 2
     Return
+  ${EndIf}
+  ReadRegStr $R4 SHCTX "${UNINSTALL_KEY}" PathEntry
+  ${If} $R4 != ""
+    Push $R4
+    Call un.RemoveFromPath
   ${EndIf}
   ; Run in place (_?=, by a setup program upgrading) it cannot delete itself:
   ; the setup program replaces it.
