@@ -63,7 +63,7 @@ DIST_BUILD := build/dist
 .PHONY: all install uninstall test deps test-deps windows-deps mingw-libs arm64-deps arm64-sysroot dist-deps third-party release \
 	windows arm64 installer-deps windows-installer deb deb-deps dist-debs bench check-format clean dist dist-linux-x86_64 \
 	dist-linux-aarch64 dist-windows-x86_64 \
-	test-under-load test-build test-release test-asan test-tsan test-fuzz test-windows test-arm64
+	test-under-load test-setup test-build test-release test-asan test-tsan test-fuzz test-windows test-arm64
 
 all: release
 
@@ -231,11 +231,16 @@ dist-windows-x86_64: dist-deps installer-deps
 # make test's stages, in order, each a target of its own (make test-asan runs
 # one alone; test-windows and test-arm64 compare with test-build's digests).
 # scripts/test_stages.sh runs them and prints how long each took; a stage
-# written NAME& runs beside the stages after it.
-TEST_STAGES ?= test-build test-release test-asan test-tsan test-fuzz test-windows test-arm64
+# written NAME& runs beside the stages after it: the Windows stage beside the
+# ARM64 one, so that either's compile fills the time the other's suite waits.
+TEST_STAGES ?= test-build test-release test-asan test-tsan test-fuzz test-windows& test-arm64
 
-test: test-deps mingw-libs arm64-sysroot third-party
-	@scripts/test_stages.sh "$(MAKE)" $(foreach stage,$(TEST_STAGES),'$(stage)')
+test:
+	@scripts/test_stages.sh "$(MAKE)" test-setup $(foreach stage,$(TEST_STAGES),'$(stage)')
+
+# What every stage needs: the packages, the cross builds' libraries, the
+# third-party sources.
+test-setup: test-deps mingw-libs arm64-sysroot third-party
 
 # make test beside two CPU-bound processes, as on a busy machine
 # (TEST_STAGES=test-asan for one stage).
