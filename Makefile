@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Vontair
-# The user's entry point: `make install` and `make test` (see README.md).
+# The user's entry point: `make install` and `make test` (see README.md and docs/development.md).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD_DEPS := build-essential cmake pkg-config nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev libx11-dev libgl-dev \
