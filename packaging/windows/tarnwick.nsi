@@ -6,11 +6,10 @@
 ; /Components=clap,vst3,render; the renderer's folder goes on the scope's PATH
 ; unless /NoPath. The manual (tarnwick-manual.html) goes into the program
 ; folder with any component; the finish page offers to open it. Built by
-; build_installer.sh,
-; which defines VERSION, VERSION4, OUTFILE, LICENCE_TEXT and generates
-; files.nsh (the Install*/Remove* macros, one pair per component and one for
-; the manual, and
-; RefuseForeignLibraries for the renderer's DLLs).
+; build_installer.sh, which defines VERSION, VERSION4, OUTFILE, LICENCE_TEXT
+; and generates files.nsh (the Install*/Remove* macros, one pair per
+; component and one for the manual, and RefuseForeignLibraries for the
+; renderer's DLLs).
 ;
 ; Exit codes: 0 installed; 1 cancelled; 2 refused: a bad switch, an older
 ; version over a newer one, or something that is not a tarnwick in the way.
