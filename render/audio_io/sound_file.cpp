@@ -230,7 +230,7 @@ void SoundFileWriter::write(const float* interleaved, std::size_t frames) {
     sf_count_t written = 0;
     if (quantizer_) {
         integers_.resize(samples);
-        for (std::size_t i = 0; i < samples; ++i) integers_[i] = (*quantizer_)(interleaved[i]);
+        quantizer_->quantize(interleaved, integers_.data(), samples);
         written = sf_writef_int(file_, integers_.data(), static_cast<sf_count_t>(frames));
     } else {
         written = sf_writef_float(file_, interleaved, static_cast<sf_count_t>(frames));
