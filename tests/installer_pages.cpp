@@ -95,7 +95,8 @@ std::vector<HWND> children_of(HWND page, std::vector<std::string> classes) {
 std::string page_text(HWND page) {
     std::string text;
     for (HWND child : children_of(page, {"Static", "Button", "Edit"})) {
-        const std::string line = text_of(child);
+        std::string line = text_of(child);
+        std::erase(line, '\r');
         if (!line.empty()) text += line + "\n";
     }
     return text;
@@ -267,7 +268,7 @@ int main(int argc, char** argv) {
         }
         std::printf("page %d: %s\n", pages, title.c_str());
         const std::string text = page_text(page);
-        std::ofstream(base + ".txt") << title << "\n" << text;
+        std::ofstream(base + ".txt", std::ios::binary) << title << "\n" << text;
         const std::string fault = click_fault(text, button_words(text_of(next)));
         if (!fault.empty()) {
             std::printf("FAULT on page %d: %s\n", pages, fault.c_str());
