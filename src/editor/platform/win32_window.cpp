@@ -302,7 +302,8 @@ bool Win32Window::make_current() noexcept {
 }
 
 void Win32Window::release_current() noexcept {
-    if (context_ == nullptr || previous_context_ == context_) return;
+    // Ours stays current for the next frame unless it displaced another context.
+    if (context_ == nullptr || previous_context_ == nullptr || previous_context_ == context_) return;
     wglMakeCurrent(previous_dc_, previous_context_);
     previous_context_ = nullptr;
     previous_dc_ = nullptr;
