@@ -177,6 +177,8 @@ std::unique_ptr<EditorFrame> EditorFrame::start(EditorWindow& window, std::optio
     apply_editor_style(frame->font_pixels_per_point_);
 
     const std::string renderer_error = start_renderer();
+    const std::string renderer = gl_string(GL_RENDERER);
+    if (renderer.starts_with("llvmpipe") || renderer.starts_with("softpipe")) frame->batches_.emplace();
     window.release_current();
     if (!renderer_error.empty()) {
         frame->context_ = nullptr;
@@ -277,8 +279,11 @@ void EditorFrame::paint(PixelSize size) {
     glViewport(0, 0, size.width, size.height);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    // The toolkit draws with no depth or stencil test: only the colours need clearing.
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImDrawData& draw_data = *ImGui::GetDrawData();
+    if (batches_) batches_->split(draw_data);
+    ImGui_ImplOpenGL3_RenderDrawData(&draw_data);
     ++stats_.paints;
     if (paint_observer_) paint_observer_(size);
     window_.swap_buffers();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "editor/editor_window.h"
+#include "editor/flush_batches.h"
 
 #include <cstdint>
 #include <functional>
@@ -117,4 +118,5 @@ private:
     float font_pixels_per_point_ = 0.0f;
     Stats stats_;
     std::function<void(PixelSize)> paint_observer_;
+    std::optional<FlushBatches> batches_;  // with Mesa's software rasteriser
 };
