@@ -10,6 +10,7 @@
 // instances never share toolkit state.
 #pragma once
 
+#include "editor/damage_area.h"
 #include "editor/editor_window.h"
 #include "editor/flush_batches.h"
 
@@ -119,4 +120,6 @@ private:
     Stats stats_;
     std::function<void(PixelSize)> paint_observer_;
     std::optional<FlushBatches> batches_;  // with Mesa's software rasteriser
+    DamageArea damage_;
+    ImVector<ImDrawCmd> kept_commands_;
 };

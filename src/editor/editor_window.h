@@ -113,6 +113,9 @@ public:
     virtual bool make_current() noexcept = 0;
     virtual void release_current() noexcept = 0;
     virtual void swap_buffers() noexcept = 0;
+    // Whether the back buffer still holds the picture presented last, so a
+    // paint may redraw only what changed.
+    [[nodiscard]] virtual bool keeps_picture() const noexcept = 0;
 
     [[nodiscard]] virtual PixelSize size() const noexcept = 0;
     // The system's handle of the window: an X11 Window id or a Win32 HWND.

@@ -238,6 +238,7 @@ public:
     bool make_current() noexcept override;
     void release_current() noexcept override;
     void swap_buffers() noexcept override;
+    [[nodiscard]] bool keeps_picture() const noexcept override { return copied_ && size_ == presented_size_; }
     [[nodiscard]] PixelSize size() const noexcept override { return size_; }
     [[nodiscard]] std::uintptr_t native_window() const noexcept override { return window_; }
     [[nodiscard]] float dpi() const noexcept override { return dpi_; }
@@ -268,6 +269,7 @@ private:
     GLXWindow drawable_ = 0;  // the GL drawable of window_
     PFNGLXCOPYSUBBUFFERMESAPROC copy_to_window_ = nullptr;  // presents without a swap; null: swap
     PixelSize presented_size_;  // at the last swap
+    bool copied_ = false;       // the last picture was presented by copy: the back buffer still holds it
     bool window_gone_ = false;  // destroyed with the host's parent
     // The host's windows between ours and the root, whose map and unmap we
     // hear of on this connection only; the host's own event masks are theirs.
@@ -502,7 +504,8 @@ void X11Window::release_current() noexcept {
 
 void X11Window::swap_buffers() noexcept {
     if (context_ == nullptr || window_gone_) return;
-    if (copy_to_window_ != nullptr && size_ == presented_size_) {
+    copied_ = copy_to_window_ != nullptr && size_ == presented_size_;
+    if (copied_) {
         copy_to_window_(display_, drawable_, 0, 0, size_.width, size_.height);
     } else {
         glXSwapBuffers(display_, drawable_);
