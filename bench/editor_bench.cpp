@@ -18,6 +18,14 @@
 // and also paints and presents it. CPU is the whole process's, llvmpipe's
 // threads included (the X server's share is not). Skipped when Xvfb cannot start.
 //
+// EditorFrameCost: the editor as a host runs it, each frame after a frame's
+// worth of audio (painted:1) or with nothing new to draw (painted:0), beside a
+// fixed OpenGL workload in the same run: a textured quad of the editor's size
+// in a window of its own (gl_quad_reference.h). Counters per frame: the CPU
+// of each and their ratio cpu_ratio (the figure to compare across machines),
+// the X server's replies to the editor's connection (round_trips, recorded by
+// the server's RECORD extension) and the process's minor page faults.
+//
 // EditorWhileHidden: a frame's worth of audio (720 samples at 48 kHz) through
 // the plug-in, then one editor tick, as a host plays with the editor open:
 // with no editor (editor:0, the floor), with the editor seen (editor:1, every
