@@ -11,8 +11,6 @@
 // Threading: GUI thread, between ImGui::Render() and the renderer's draw.
 #pragma once
 
-#include "editor/editor_window.h"
-
 #include <imgui.h>
 
 #include <cstdint>
