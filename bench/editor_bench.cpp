@@ -18,6 +18,14 @@
 // and also paints and presents it. CPU is the whole process's, llvmpipe's
 // threads included (the X server's share is not). Skipped when Xvfb cannot start.
 //
+// EditorFrameCost: the editor as a host runs it, each frame after a frame's
+// worth of audio (painted:1) or with nothing new to draw (painted:0), beside a
+// fixed OpenGL workload in the same run: a textured quad of the editor's size
+// in a window of its own (gl_quad_reference.h). Counters per frame: the CPU
+// of each and their ratio cpu_ratio (the figure to compare across machines),
+// the X server's replies to the editor's connection (round_trips, recorded by
+// the server's RECORD extension) and the process's minor page faults.
+//
 // EditorWhileHidden: a frame's worth of audio (720 samples at 48 kHz) through
 // the plug-in, then one editor tick, as a host plays with the editor open:
 // with no editor (editor:0, the floor), with the editor seen (editor:1, every
@@ -35,6 +43,8 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <cfloat>
 #include <chrono>
@@ -46,6 +56,9 @@
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
 #include <X11/Xlib.h>
+
+#include "gl_quad_reference.h"
+#include "x_reply_counter.h"
 
 namespace {
 
@@ -333,8 +346,116 @@ void BM_EditorWhileHidden(benchmark::State& state) {
     if (shown == EditorShown::Hidden && paints > 0) state.SkipWithError("the hidden editor painted");
 }
 
+// The process's CPU time so far (all threads: llvmpipe rasterises on its
+// own) and its minor page faults.
+struct ProcessUsage {
+    double cpu_us = 0.0;
+    double faults = 0.0;
+
+    static ProcessUsage now() {
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return {static_cast<double>(cpu.tv_sec) * 1e6 + static_cast<double>(cpu.tv_nsec) * 1e-3,
+                static_cast<double>(usage.ru_minflt)};
+    }
+    ProcessUsage operator-(const ProcessUsage& earlier) const {
+        return {cpu_us - earlier.cpu_us, faults - earlier.faults};
+    }
+    ProcessUsage& operator+=(const ProcessUsage& more) {
+        cpu_us += more.cpu_us;
+        faults += more.faults;
+        return *this;
+    }
+};
+
+enum class EditorFrames : std::int64_t { Idle = 0, Painted = 1 };
+
+// The editor's frame as a host runs it, beside the fixed workload of
+// gl_quad_reference.h in the same run. Each iteration runs 20 editor frames,
+// then 20 frames of the quad (each phase after one untimed frame that takes
+// the context over from the other). painted:1 plays a frame's worth of audio
+// (720 samples) before each editor frame, so each paints the new scope;
+// painted:0 plays none and the editor has nothing to paint.
+// Counters: CPU per frame of each, their ratio (cpu_ratio, the figure that
+// holds on any machine), the editor's X round trips (the server's replies to
+// its connection, counted by RECORD) and minor page faults per frame.
+void BM_EditorFrameCost(benchmark::State& state) {
+    constexpr int PHASE_FRAMES = 20;
+    const bool painted = static_cast<EditorFrames>(state.range(0)) == EditorFrames::Painted;
+    const XvfbParent x(state);
+    if (!x) return;
+    ClipperPlugin plugin;
+    FrameAudio audio(plugin);
+    const std::shared_ptr<ClipperEditor> editor = ClipperEditor::create(plugin);
+    NullSink sink;
+    EditorWindowHandle handle = editor->open_editor(ParentWindow{x.window()}, sink);
+    const Window child = handle ? editor_child(x.display(), x.window()) : 0;
+    if (child == 0) {
+        state.SkipWithError("the editor window did not open");
+        return;
+    }
+    GlQuadReference quad(x.display(), x.window(), 400, handle.window_size());
+    XReplyCounter counter;
+    std::string error;
+    if (!quad.ok()) {
+        state.SkipWithError("the reference quad cannot draw");
+        return;
+    }
+    if (!counter.start(child, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    EditorClock::time_point now = EditorClock::now();
+    const auto editor_frame = [&](bool with_audio) {
+        if (with_audio) audio.process();
+        now += FRAME_INTERVAL;
+        handle.tick(now);
+    };
+    for (int i = 0; i < 8; ++i) editor_frame(true);  // settled, every buffer at its size
+
+    ProcessUsage editor_usage;
+    ProcessUsage quad_usage;
+    double replies = 0.0;
+    std::uint64_t paints = 0;
+    for (auto _ : state) {
+        editor_frame(painted);
+        const std::uint64_t replies_before = counter.replies();
+        const std::uint64_t paints_before = handle.paint_count();
+        const ProcessUsage editor_start = ProcessUsage::now();
+        for (int i = 0; i < PHASE_FRAMES; ++i) editor_frame(painted);
+        editor_usage += ProcessUsage::now() - editor_start;
+        paints += handle.paint_count() - paints_before;
+        replies += static_cast<double>(counter.replies() - replies_before);
+
+        quad.frame();
+        const ProcessUsage quad_start = ProcessUsage::now();
+        for (int i = 0; i < PHASE_FRAMES; ++i) quad.frame();
+        quad_usage += ProcessUsage::now() - quad_start;
+        quad.release();
+    }
+    const double frames = static_cast<double>(state.iterations()) * PHASE_FRAMES;
+    if (frames == 0.0) return;
+    state.counters["editor_us"] = editor_usage.cpu_us / frames;
+    state.counters["quad_us"] = quad_usage.cpu_us / frames;
+    state.counters["cpu_ratio"] = quad_usage.cpu_us > 0.0 ? editor_usage.cpu_us / quad_usage.cpu_us : 0.0;
+    state.counters["round_trips"] = replies / frames;
+    state.counters["faults"] = editor_usage.faults / frames;
+    state.counters["quad_faults"] = quad_usage.faults / frames;
+    state.counters["paints"] = static_cast<double>(paints) / frames;
+    if (painted && static_cast<double>(paints) < frames) state.SkipWithError("a frame did not paint");
+    if (!painted && paints > 0) state.SkipWithError("a frame with nothing new painted");
+}
+
 }  // namespace
 
+BENCHMARK(BM_EditorFrameCost)
+    ->ArgName("painted")
+    ->Arg(static_cast<std::int64_t>(EditorFrames::Painted))
+    ->Arg(static_cast<std::int64_t>(EditorFrames::Idle))
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorFrameHeadless)->ArgName("every_sample")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // Process CPU time: Mesa's llvmpipe rasterises on threads of its own.
 BENCHMARK(BM_EditorPaintMesa)

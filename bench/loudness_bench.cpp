@@ -14,12 +14,12 @@
 // And the program itself on a file of real music named by
 // TARNWICK_BENCH_MUSIC (skipped without it): a --loudness render and
 // target searches, each run's CPU time and peak resident size.
-#include "clap_module.h"
-#include "loudness_meter.h"
-#include "plugin_instance.h"
-#include "render_file.h"
-#include "sound_file.h"
-#include "true_peak_meter.h"
+#include "audio_io/sound_file.h"
+#include "engine/clap_module.h"
+#include "engine/plugin_instance.h"
+#include "engine/render_file.h"
+#include "meters/loudness_meter.h"
+#include "meters/true_peak_meter.h"
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>

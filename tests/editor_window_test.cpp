@@ -241,6 +241,70 @@ TEST_F(EditorWindowTest, AParentThatIsNoWindowFailsWithoutHarm) {
     EXPECT_TRUE(open());
 }
 
+// A host that destroys its window with ours inside, even in the middle of a
+// paint: the driver's requests on the dead window fail, and their errors must
+// meet the editor's handler, not Xlib's default one (which ends the process).
+// Frames stop painting once the editor hears of it, and closing still works.
+TEST_F(EditorWindowTest, AParentDestroyedDuringAPaintHarmsNothing) {
+    ASSERT_TRUE(plugin_.initialize(48000.0f, 1, 8192));
+    std::vector<float> block(720, 0.5f);
+    EditorWindowHandle handle = open();
+    ASSERT_TRUE(handle);
+    settle(handle);
+    bool destroyed = false;
+    handle.set_paint_observer([&](PixelSize) {
+        if (destroyed) return;
+        XDestroyWindow(display_, parent_);
+        XSync(display_, False);
+        destroyed = true;
+    });
+    float* channels[] = {block.data()};
+    plugin_.process(channels, 1, static_cast<std::uint32_t>(block.size()));
+    run_frames(handle, 1);
+    ASSERT_TRUE(destroyed);
+    const std::uint64_t paints = handle.paint_count();
+    for (int i = 0; i < 4; ++i) {
+        plugin_.process(channels, 1, static_cast<std::uint32_t>(block.size()));
+        handle.on_fd_ready();
+        run_frames(handle, 1);
+    }
+    EXPECT_EQ(handle.paint_count(), paints);
+    handle.close();
+    EXPECT_FALSE(editor_->editor_state()->open());
+    // TearDown destroys the parent: give it one.
+    parent_ = XCreateSimpleWindow(display_, XDefaultRootWindow(display_), 0, 0, 800, 600, 0, 0, 0);
+}
+
+// While audio plays only the scope changes, and a paint redraws only it over
+// the picture kept from the previous paint: the result must be the very
+// pixels of a whole paint, which an expose with no new audio brings.
+TEST_F(EditorWindowTest, RedrawingTheScopeAloneGivesTheWholePicture) {
+    ASSERT_TRUE(plugin_.initialize(48000.0f, 1, 8192));
+    std::vector<float> block(720);
+    int next = 0;
+    EditorWindowHandle handle = open();
+    ASSERT_TRUE(handle);
+    settle(handle);
+    std::optional<Picture> painted;
+    handle.set_paint_observer([&](PixelSize size) { painted = read_back(size); });
+    for (int frame = 0; frame < 3; ++frame) {
+        for (float& sample : block) sample = 1.5f * std::sin(static_cast<float>(next++) * 0.0123f);
+        float* channels[] = {block.data()};
+        plugin_.process(channels, 1, static_cast<std::uint32_t>(block.size()));
+        painted.reset();
+        run_frames(handle, 1);
+    }
+    ASSERT_TRUE(painted);
+    const Picture scope_only = *painted;
+    painted.reset();
+    ASSERT_EQ(children().size(), 1u);
+    XClearArea(display_, children()[0], 0, 0, 0, 0, True);
+    deliver_input(handle);
+    run_frames(handle, 1);
+    ASSERT_TRUE(painted) << "the expose did not repaint";
+    EXPECT_EQ(scope_only.differing(*painted, 0, 0, painted->width, painted->height), 0);
+}
+
 TEST_F(EditorWindowTest, ReopeningContinuesTheScopeHistory) {
     ASSERT_TRUE(plugin_.initialize(48000.0f, 1, 8192));
     // Every sample distinct, so the history shows exactly which ones it kept.

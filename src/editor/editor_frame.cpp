@@ -177,6 +177,8 @@ std::unique_ptr<EditorFrame> EditorFrame::start(EditorWindow& window, std::optio
     apply_editor_style(frame->font_pixels_per_point_);
 
     const std::string renderer_error = start_renderer();
+    const std::string renderer = gl_string(GL_RENDERER);
+    if (renderer.starts_with("llvmpipe") || renderer.starts_with("softpipe")) frame->batches_.emplace();
     window.release_current();
     if (!renderer_error.empty()) {
         frame->context_ = nullptr;
@@ -240,6 +242,7 @@ void EditorFrame::run(EditorClock::time_point now, FrameContent& content) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         apply_editor_style(ppp);
         ImGui_ImplOpenGL3_CreateFontsTexture();
+        damage_.forget();
     }
     if (current) ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
@@ -274,11 +277,25 @@ void EditorFrame::run(EditorClock::time_point now, FrameContent& content) {
 }
 
 void EditorFrame::paint(PixelSize size) {
+    ImDrawData& draw_data = *ImGui::GetDrawData();
     glViewport(0, 0, size.width, size.height);
-    glDisable(GL_SCISSOR_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    // While audio plays only the scope changes: the rest of the picture stays.
+    if (const std::optional<ImVec4> area = damage_.compare(draw_data, window_.keeps_picture())) {
+        const int height = static_cast<int>(draw_data.DisplaySize.y * draw_data.FramebufferScale.y);
+        const PixelBox box = scissor_box(*area, draw_data.FramebufferScale, height);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(box.x, box.y, box.width, box.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+        keep_commands_clipped_to(draw_data, *area, kept_commands_);
+    } else {
+        // The toolkit draws with no depth or stencil test: only the colours need clearing.
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (batches_) batches_->split(draw_data);
+    ImGui_ImplOpenGL3_RenderDrawData(&draw_data);
+    glDisable(GL_SCISSOR_TEST);
     ++stats_.paints;
     if (paint_observer_) paint_observer_(size);
     window_.swap_buffers();

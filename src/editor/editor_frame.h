@@ -10,7 +10,9 @@
 // instances never share toolkit state.
 #pragma once
 
+#include "editor/damage_area.h"
 #include "editor/editor_window.h"
+#include "editor/flush_batches.h"
 
 #include <cstdint>
 #include <functional>
@@ -117,4 +119,7 @@ private:
     float font_pixels_per_point_ = 0.0f;
     Stats stats_;
     std::function<void(PixelSize)> paint_observer_;
+    std::optional<FlushBatches> batches_;  // with Mesa's software rasteriser
+    DamageArea damage_;
+    ImVector<ImDrawCmd> kept_commands_;
 };

@@ -106,11 +106,16 @@ public:
     // False when the OpenGL 3.2 core context could not be created; the window
     // is then of no use but may still be destroyed normally.
     [[nodiscard]] virtual bool has_context() const noexcept = 0;
-    // Makes the window's context current on this thread, remembering what was
-    // current; `release_current` puts that back. Hosts may draw with GL too.
+    // Makes the window's context current on this thread unless it already is,
+    // remembering another context that was current; `release_current` puts
+    // that one back, or else leaves ours current for the next frame. Hosts
+    // may draw with GL too.
     virtual bool make_current() noexcept = 0;
     virtual void release_current() noexcept = 0;
     virtual void swap_buffers() noexcept = 0;
+    // Whether the back buffer still holds the picture presented last, so a
+    // paint may redraw only what changed.
+    [[nodiscard]] virtual bool keeps_picture() const noexcept = 0;
 
     [[nodiscard]] virtual PixelSize size() const noexcept = 0;
     // The system's handle of the window: an X11 Window id or a Win32 HWND.

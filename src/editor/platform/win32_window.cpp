@@ -147,6 +147,7 @@ public:
     [[nodiscard]] bool has_context() const noexcept override { return context_ != nullptr; }
     bool make_current() noexcept override;
     void release_current() noexcept override;
+    [[nodiscard]] bool keeps_picture() const noexcept override { return false; }  // a swap leaves the back buffer undefined
     void swap_buffers() noexcept override;
     [[nodiscard]] PixelSize size() const noexcept override { return size_; }
     [[nodiscard]] std::uintptr_t native_window() const noexcept override {
@@ -302,7 +303,8 @@ bool Win32Window::make_current() noexcept {
 }
 
 void Win32Window::release_current() noexcept {
-    if (context_ == nullptr || previous_context_ == context_) return;
+    // Ours stays current for the next frame unless it displaced another context.
+    if (context_ == nullptr || previous_context_ == nullptr || previous_context_ == context_) return;
     wglMakeCurrent(previous_dc_, previous_context_);
     previous_context_ = nullptr;
     previous_dc_ = nullptr;

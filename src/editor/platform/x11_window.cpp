@@ -2,8 +2,10 @@
 // SPDX-FileCopyrightText: 2026 Vontair
 
 // The X11 editor window (see x11_window.h). X errors are trapped around every
-// request that can fail because of the host (a bad or already destroyed parent),
-// since Xlib's default handler would end the host's process.
+// call that reads our connection, where Xlib hands them to the handler: our
+// requests can fail because of the host (a bad or already destroyed parent),
+// and Xlib's default handler would end the host's process. Only opening and
+// closing wait for the server; a frame makes no round trip of its own.
 // Threading: GUI thread only.
 #include "editor/platform/x11_window.h"
 
@@ -21,6 +23,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,9 +33,13 @@ constexpr int CLIPBOARD_WAIT_MS = 100;
 constexpr int CLIPBOARD_POLL_MS = 10;
 constexpr std::int32_t X_MAX_DIMENSION = 65535;  // window sizes are 16-bit on the wire
 
-// Collects X errors of one connection while alive; other connections' errors
-// go to whatever handler was installed before. The handler is process-wide,
-// hence the static pointer to the trap in force.
+// Collects the X errors of one connection that arrive while it is installed;
+// other connections' errors go to whatever handler was installed before. The
+// handler is process-wide, hence the static pointer to the trap in force.
+// Errors arrive whenever Xlib reads the connection (a reply, XPending, a
+// flush), which happens only inside our calls, so a trap around each call
+// that reads catches every error of ours without waiting for the server;
+// failed() waits for it where a verdict is needed at once.
 class ErrorTrap {
 public:
     explicit ErrorTrap(Display* display) : display_(display), outer_(active_) {
@@ -40,7 +47,6 @@ public:
         previous_ = XSetErrorHandler(&ErrorTrap::handle);
     }
     ~ErrorTrap() {
-        XSync(display_, False);
         XSetErrorHandler(previous_);
         active_ = outer_;
     }
@@ -232,6 +238,7 @@ public:
     bool make_current() noexcept override;
     void release_current() noexcept override;
     void swap_buffers() noexcept override;
+    [[nodiscard]] bool keeps_picture() const noexcept override { return copied_ && size_ == presented_size_; }
     [[nodiscard]] PixelSize size() const noexcept override { return size_; }
     [[nodiscard]] std::uintptr_t native_window() const noexcept override { return window_; }
     [[nodiscard]] float dpi() const noexcept override { return dpi_; }
@@ -259,6 +266,10 @@ private:
     Window window_ = 0;
     Colormap colormap_ = 0;
     GLXContext context_ = nullptr;
+    GLXWindow drawable_ = 0;  // the GL drawable of window_
+    PFNGLXCOPYSUBBUFFERMESAPROC copy_to_window_ = nullptr;  // presents without a swap; null: swap
+    PixelSize presented_size_;  // at the last swap
+    bool copied_ = false;       // the last picture was presented by copy: the back buffer still holds it
     bool window_gone_ = false;  // destroyed with the host's parent
     // The host's windows between ours and the root, whose map and unmap we
     // hear of on this connection only; the host's own event masks are theirs.
@@ -274,6 +285,7 @@ private:
     GLXDrawable previous_draw_ = 0;
     GLXDrawable previous_read_ = 0;
     GLXContext previous_context_ = nullptr;
+    std::optional<ErrorTrap> frame_trap_;  // from make_current to release_current
 
     std::array<Cursor, ImGuiMouseCursor_COUNT> cursors_{};
     Cursor blank_cursor_ = 0;
@@ -403,17 +415,34 @@ void X11Window::create_context(GLXFBConfig config) {
         GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
     ErrorTrap trap(display_);
     GLXContext context = create_context_attribs(display_, config, nullptr, True, ATTRIBUTES);
-    if (trap.failed()) {
+    // Drawing through a GLX window, not the bare X window, lets libGL know
+    // the drawable's driver without asking the server at every swap.
+    const GLXWindow drawable = context != nullptr ? glXCreateWindow(display_, config, window_, nullptr) : 0;
+    if (trap.failed() || drawable == 0) {
+        if (drawable != 0) glXDestroyWindow(display_, drawable);
         if (context != nullptr) glXDestroyContext(display_, context);
         return;
     }
     context_ = context;
+    drawable_ = drawable;
     if (context_ == nullptr || !make_current()) return;
+    // Mesa's software driver asks the server for the window's size after
+    // every swap, a second round trip per frame beside the one its picture
+    // transfer takes; copying the back buffer to the window asks nothing. A
+    // new size still goes through a swap (and a re-bind), so the driver
+    // learns it before the next picture.
+    const auto* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string_view renderer(renderer_name != nullptr ? renderer_name : "");
+    if (has_extension(extensions, "GLX_MESA_copy_sub_buffer") &&
+        (renderer.starts_with("llvmpipe") || renderer.starts_with("softpipe"))) {
+        copy_to_window_ = reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+    }
     // A blocking swap would stall the host's GUI thread once per open editor.
     if (has_extension(extensions, "GLX_EXT_swap_control")) {
         const auto swap_interval = reinterpret_cast<PFNGLXSWAPINTERVALEXTPROC>(
             glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
-        if (swap_interval != nullptr) swap_interval(display_, window_, 0);
+        if (swap_interval != nullptr) swap_interval(display_, drawable_, 0);
     } else if (has_extension(extensions, "GLX_MESA_swap_control")) {
         const auto swap_interval = reinterpret_cast<PFNGLXSWAPINTERVALMESAPROC>(
             glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
@@ -427,49 +456,65 @@ X11Window::~X11Window() {
     {
         ErrorTrap trap(display_);
         if (context_ != nullptr) {
-            if (glXGetCurrentContext() == context_) glXMakeCurrent(display_, None, nullptr);
+            if (glXGetCurrentContext() == context_) glXMakeContextCurrent(display_, None, None, nullptr);
             glXDestroyContext(display_, context_);
         }
+        if (drawable_ != 0) glXDestroyWindow(display_, drawable_);
         for (const Cursor cursor : cursors_) {
             if (cursor != 0) XFreeCursor(display_, cursor);
         }
         if (blank_cursor_ != 0) XFreeCursor(display_, blank_cursor_);
         if (window_ != 0 && !window_gone_) XDestroyWindow(display_, window_);
         if (colormap_ != 0) XFreeColormap(display_, colormap_);
+        // Closing reads every answer still due: its errors must meet the trap.
+        XSync(display_, False);
     }
     XCloseDisplay(display_);
 }
 
 bool X11Window::make_current() noexcept {
     if (context_ == nullptr || window_gone_) return false;
-    previous_context_ = glXGetCurrentContext();
+    // Our requests' errors are read during the drawing too (the driver asks
+    // the server about the window), so the trap lasts until release_current.
+    frame_trap_.emplace(display_);
+    const GLXContext current = glXGetCurrentContext();
+    if (current == context_ && size_ == presented_size_) return true;
+    if (current == context_) glXMakeContextCurrent(display_, None, None, nullptr);  // the driver re-reads the size
+    previous_context_ = current != context_ ? current : nullptr;
     previous_display_ = glXGetCurrentDisplay();
     previous_draw_ = glXGetCurrentDrawable();
     previous_read_ = glXGetCurrentReadDrawable();
-    if (previous_context_ == context_) return true;
-    ErrorTrap trap(display_);
-    const bool made = glXMakeCurrent(display_, window_, context_) == True;
-    return made && !trap.failed();
+    if (glXMakeContextCurrent(display_, drawable_, drawable_, context_) != True) {
+        previous_context_ = nullptr;
+        frame_trap_.reset();
+        return false;
+    }
+    return true;
 }
 
 void X11Window::release_current() noexcept {
-    if (context_ == nullptr || previous_context_ == context_) return;
-    ErrorTrap trap(display_);
+    // Our context stays current for the next frame unless it displaced
+    // another one, which gets its place back.
     if (previous_context_ != nullptr && previous_display_ != nullptr) {
         glXMakeContextCurrent(previous_display_, previous_draw_, previous_read_, previous_context_);
-    } else {
-        glXMakeCurrent(display_, None, nullptr);
     }
     previous_context_ = nullptr;
+    frame_trap_.reset();
 }
 
 void X11Window::swap_buffers() noexcept {
     if (context_ == nullptr || window_gone_) return;
-    ErrorTrap trap(display_);
-    glXSwapBuffers(display_, window_);
+    copied_ = copy_to_window_ != nullptr && size_ == presented_size_;
+    if (copied_) {
+        copy_to_window_(display_, drawable_, 0, 0, size_.width, size_.height);
+    } else {
+        glXSwapBuffers(display_, drawable_);
+        presented_size_ = size_;
+    }
 }
 
 void X11Window::process_events() {
+    ErrorTrap trap(display_);
     while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
@@ -521,6 +566,7 @@ bool X11Window::visible() noexcept {
 
 void X11Window::set_shown(bool shown) {
     if (window_gone_) return;
+    ErrorTrap trap(display_);
     if (shown) {
         XMapWindow(display_, window_);
     } else {
@@ -633,6 +679,7 @@ void X11Window::handle_key(XKeyEvent& event, bool down) {
 void X11Window::set_cursor(ImGuiMouseCursor cursor) {
     if (cursor == cursor_ || window_gone_) return;
     cursor_ = cursor;
+    ErrorTrap trap(display_);
     Cursor shape = 0;
     if (cursor == ImGuiMouseCursor_None) {
         if (blank_cursor_ == 0) {
@@ -654,12 +701,14 @@ void X11Window::set_cursor(ImGuiMouseCursor cursor) {
 
 void X11Window::set_clipboard_text(const char* text) {
     if (window_gone_) return;
+    ErrorTrap trap(display_);
     clipboard_own_ = text != nullptr ? text : "";
     XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
     XFlush(display_);
 }
 
 const char* X11Window::clipboard_text() {
+    ErrorTrap trap(display_);
     const Window owner = XGetSelectionOwner(display_, clipboard_);
     if (owner == window_) return clipboard_own_.c_str();
     if (owner == None || window_gone_) return nullptr;
