@@ -70,7 +70,8 @@ DIST_BUILD := build/dist
 
 .PHONY: all install uninstall test deps test-deps windows-deps mingw-libs arm64-deps arm64-sysroot dist-deps third-party release \
 	windows arm64 installer-deps windows-installer deb deb-deps dist-debs bench bench-deps check-format clean dist dist-linux-x86_64 \
-	dist-linux-aarch64 dist-windows-x86_64 docs docs-deps manual-deps
+	dist-linux-aarch64 dist-windows-x86_64 docs docs-deps manual-deps \
+	test-under-load test-setup test-build test-release test-asan test-tsan test-fuzz test-windows test-arm64
 
 all: release
 
@@ -255,30 +256,61 @@ dist-windows-x86_64: dist-deps installer-deps
 	scripts/make_archive.sh windows-x86_64 $(WINDOWS_DIST) dist
 	$(MAKE) --no-print-directory windows-installer
 
-test: test-deps mingw-libs arm64-sysroot third-party
+# make test's stages, in order, each a target of its own (make test-asan runs
+# one alone; test-windows and test-arm64 compare with test-build's digests).
+# scripts/test_stages.sh runs them and prints how long each took; a stage
+# written NAME& runs beside the stages after it: the Windows stage beside the
+# ARM64 one, so that either's compile fills the time the other's suite waits.
+TEST_STAGES ?= test-build test-release test-asan test-tsan test-fuzz test-windows& test-arm64
+
+test:
+	@scripts/test_stages.sh "$(MAKE)" test-setup $(foreach stage,$(TEST_STAGES),'$(stage)')
+
+# What every stage needs: the packages, the cross builds' libraries, the
+# third-party sources.
+test-setup: test-deps mingw-libs arm64-sysroot third-party
+
+# make test beside two CPU-bound processes, as on a busy machine
+# (TEST_STAGES=test-asan for one stage).
+test-under-load:
+	@scripts/under_load.sh 2 $(MAKE) --no-print-directory test
+
+test-build:
 	@echo "== Build with warnings as errors, run the suite"
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON
 	cmake --build build/test -j$(JOBS) -- --no-print-directory
 	cd build/test && ctest --output-on-failure -j$(JOBS) -LE release
+
+test-release:
 	@echo "== Release archive: two clean clones build the same bytes"
 	cd build/test && ctest --output-on-failure -L release
+
+test-asan:
 	@echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_WERROR=ON -DTARNWICK_SANITIZE=address,undefined
 	cmake --build build/asan -j$(JOBS) -- --no-print-directory
 	cd build/asan && ctest --output-on-failure -j$(JOBS)
+
+test-tsan:
 	@echo "== ThreadSanitizer, concurrent tests (the plug-in's threads, the renderer's parallel batches)"
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON -DTARNWICK_SANITIZE=thread
 	cmake --build build/tsan -j$(JOBS) --target concurrency_test render_test -- --no-print-directory
 	cd build/tsan && ctest --output-on-failure -j$(JOBS) -L concurrent
+
+test-fuzz:
 	@echo "== Fuzz the state reader, the text parsers and the automation file briefly (libFuzzer)"
 	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
 	cmake --build build/fuzz -j$(JOBS) --target state_fuzz text_fuzz vst3_state_fuzz automation_fuzz -- --no-print-directory
 	cd build/fuzz && ctest --output-on-failure -j$(JOBS) -L fuzz
+
+test-windows:
 	@echo "== Windows DLL (MinGW-w64), its suite under Wine"
 	cmake -S . -B build/windows-test $(CMAKE_GEN) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON \
 		-DTARNWICK_BENCH=OFF -DTARNWICK_LINUX_DIGEST_DIR=$(CURDIR)/build/test/tests
 	cmake --build build/windows-test -j$(JOBS) -- --no-print-directory
 	scripts/with_wine.sh build/windows-test/wine ctest --test-dir build/windows-test --output-on-failure -j$(JOBS)
+
+test-arm64:
 	@echo "== Linux ARM64 (cross-built), its suite under qemu-aarch64"
 	cmake -S . -B build/arm64-test $(CMAKE_GEN) $(ARM64_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON \
 		-DTARNWICK_BENCH=OFF -DTARNWICK_LINUX_DIGEST_DIR=$(CURDIR)/build/test/tests

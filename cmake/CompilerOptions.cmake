@@ -12,6 +12,13 @@ if(TARNWICK_SANITIZE)
   add_link_options(-fsanitize=${TARNWICK_SANITIZE})
 endif()
 
+# Linked into each of our programs (not into the modules): AddressSanitizer's
+# defaults for them, in sanitizer builds and the fuzzers.
+add_library(tarnwick_sanitizer_defaults INTERFACE)
+if(TARNWICK_SANITIZE MATCHES "address" OR TARNWICK_FUZZ)
+  target_sources(tarnwick_sanitizer_defaults INTERFACE ${CMAKE_CURRENT_LIST_DIR}/sanitizer_default_options.cpp)
+endif()
+
 # Code that ends up inside the plug-in module: position-independent and hidden,
 # so only the entry points the version script names are visible.
 function(tarnwick_module_code target)

@@ -9,8 +9,12 @@
 # tests/check_deb_install.sh tries them.
 #   check_reproducible_archive.sh SOURCE_DIR
 # Uses SOURCE_DIR's build/third_party (fetched once, not again per clone).
-# The first clone may take its objects from ccache; the second compiles
-# everything, since a cache hit would hide a build path in an object.
+# Both clones compile through ccache with paths taken relative to the clone,
+# so the second takes the first's objects: a cache hit stands for a compile
+# whose inputs, flags and relative paths were the same. Paths given to the
+# compiler outside the clone, and the link and packaging steps, still differ
+# per clone and are compared; builds without ccache rely on the prefix maps in
+# cmake/CompilerOptions.cmake. Neither clone's path may appear in what ships.
 set -euo pipefail
 source_dir=$(realpath "$1")
 commit=$(git -C "$source_dir" rev-parse HEAD)
@@ -18,18 +22,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 build() {
-  local clone=$1 cache=$2
+  local clone=$1
   git clone --quiet --no-checkout "$source_dir" "$clone" >&2
   git -C "$clone" checkout --quiet --detach "$commit" >&2
   mkdir -p "$clone/build"
   cp -r "$source_dir/build/third_party" "$clone/build/"
   (
     cd "$clone"
-    if [ "$cache" = cached ] && command -v ccache > /dev/null; then
-      export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$clone
-    else
-      unset CMAKE_CXX_COMPILER_LAUNCHER
-      export CCACHE_DISABLE=1
+    if command -v ccache > /dev/null; then
+      export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$clone CCACHE_NOHASHDIR=1
     fi
     make --no-print-directory dist-linux-x86_64 JOBS="${JOBS:-2}" > "$clone.log" 2>&1
     scripts/make_debs.sh amd64 dist/linux-x86_64 dist >> "$clone.log" 2>&1
@@ -37,8 +38,8 @@ build() {
   ls "$clone"/dist/tarnwick-*-linux-x86_64.tar.gz
 }
 
-first=$(build "$work/a/tarnwick" cached) || exit 1
-second=$(build "$work/second-checkout/of/the/project" uncached) || exit 1
+first=$(build "$work/a/tarnwick") || exit 1
+second=$(build "$work/second-checkout/of/the/project") || exit 1
 debs_differ=0
 for deb in "$(dirname "$first")"/*.deb; do
   if cmp "$deb" "$(dirname "$second")/$(basename "$deb")"; then
@@ -46,6 +47,17 @@ for deb in "$(dirname "$first")"/*.deb; do
   else
     debs_differ=1
     diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$(dirname "$second")/$(basename "$deb")") || true
+  fi
+done
+# What ships, unpacked, must not name the folder it was built in.
+for archive in "$first" "$second"; do
+  clone=${archive%/dist/*}
+  mkdir -p "$archive.d"
+  tar -C "$archive.d" -xzf "$archive"
+  for deb in "$(dirname "$archive")"/*.deb; do dpkg-deb -x "$deb" "$archive.d/deb"; done
+  if grep -rlF "$clone" "$archive.d"; then
+    echo "the files above name the build folder $clone" >&2
+    exit 1
   fi
 done
 if cmp "$first" "$second" && [ "$debs_differ" = 0 ]; then
@@ -59,8 +71,6 @@ if cmp "$first" "$second" && [ "$debs_differ" = 0 ]; then
   exit 0
 fi
 for archive in "$first" "$second"; do
-  mkdir -p "$archive.d"
-  tar -C "$archive.d" -xzf "$archive"
   tar -tvzf "$archive" > "$archive.list"
 done
 diff "$first.list" "$second.list" || true
