@@ -154,6 +154,10 @@ Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: tarnwick
 Upstream-Contact: Vontair <plugins@vontair.com>
 Source: https://vontair.com/plugins/tarnwick
+Comment: No third-party code is in the source: it comes from Debian's
+ development packages and fetched sources when the binaries are built. So
+ the paragraphs after the first name installed files (paths under /), each
+ shipped binary with what is compiled into it.
 
 Files: *
 Copyright: 2026 Vontair
