@@ -7,8 +7,9 @@
 # LIST is packaging/third-party.txt, PREFIX the built libraries (with the
 # sources and notices scripts/mingw_notices.sh puts beside them). The parts
 # are found in the built files themselves: the source file names their
-# objects record (COFF .file symbols) in each DLL and in each static archive
-# the list names, with the headers those sources include. Each such file's
+# objects record (COFF .file symbols) and the source paths their assertions
+# name (all a stripped DLL keeps), in each DLL and in each static archive the
+# list names, with the headers those sources include. Each such file's
 # Files: paragraph of its package's debian/copyright must have its copyright
 # lines and licence texts, and the full text of each licence those refer to
 # in /usr/share/common-licenses, in the package's notice. And each DLL's row
@@ -120,7 +121,7 @@ for piece in $all_pieces; do
       else if (licence_field != "") standalone[licence_field] = body_field
       files_field = copyright_field = licence_field = body_field = field = ""
     }
-    function text(t,   refs, r) {
+    function text(t) {
       print "T\t" t
       while (match(t, /\/usr\/share\/common-licenses\/[A-Za-z0-9.+-]*[A-Za-z0-9+]/)) {
         print "F\t" substr(t, RSTART, RLENGTH); t = substr(t, RSTART + RLENGTH)
