@@ -55,7 +55,8 @@ endif
 # The one version, as CMakeLists.txt's project() has it.
 VERSION := $(shell sed -n 's/^project.tarnwick VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 # The renderer's Windows libraries: built once per source package versions
-# into a cache outside the clone (scripts/mingw_libs.sh), linked here.
+# into a cache outside the clone (scripts/mingw_libs.sh), linked here, with
+# their notices (scripts/mingw_notices.sh).
 MINGW_LIBS := $(CURDIR)/build/mingw-libs
 WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTARNWICK_MINGW_LIBS=$(MINGW_LIBS)
 WINDOWS_BUILD ?= build/windows-release
@@ -92,6 +93,7 @@ deb-deps:
 
 mingw-libs: windows-deps
 	@scripts/mingw_libs.sh $(MINGW_LIBS)
+	@scripts/mingw_notices.sh $(MINGW_LIBS)
 
 dist-deps:
 	@scripts/install_deps.sh $(DIST_DEPS)
@@ -154,7 +156,7 @@ endef
 windows: windows-deps mingw-libs third-party
 	$(call cross_release,$(WINDOWS_BUILD),$(WINDOWS_TOOLCHAIN),$(WINDOWS_DIST))
 	cp $(WINDOWS_BUILD)/tarnwick.clap $(WINDOWS_BUILD)/render/tarnwick-render.exe $(MINGW_LIBS)/bin/*.dll \
-		$(MINGW_LIBS)/licenses/tarnwick-*-license.txt $(WINDOWS_DIST)/
+		$(MINGW_LIBS)/notices/tarnwick-*-license.txt $(WINDOWS_DIST)/
 	@echo "Windows plug-in: $(WINDOWS_DIST)/tarnwick.clap and $(WINDOWS_DIST)/tarnwick.vst3; renderer: $(WINDOWS_DIST)/tarnwick-render.exe"
 
 # The Windows setup program, from the files in dist/windows-x86_64 (as the zip):

@@ -19,6 +19,16 @@ if(TARNWICK_SANITIZE MATCHES "address" OR TARNWICK_FUZZ)
   target_sources(tarnwick_sanitizer_defaults INTERFACE ${CMAKE_CURRENT_LIST_DIR}/sanitizer_default_options.cpp)
 endif()
 
+# Linux binaries get the hardening Debian gives its packages (dpkg-buildflags):
+# checked string and memory functions, stack canaries, and relocations made
+# read-only at load. _FORTIFY_SOURCE needs the optimizer, and the sanitizers
+# do their own checking.
+option(TARNWICK_HARDEN "Build Linux binaries with Debian's hardening flags" ON)
+if(TARNWICK_HARDEN AND NOT WIN32 AND NOT TARNWICK_SANITIZE AND NOT TARNWICK_FUZZ)
+  add_compile_options(-fstack-protector-strong $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>)
+  add_link_options(LINKER:-z,relro,-z,now)
+endif()
+
 # Code that ends up inside the plug-in module: position-independent and hidden,
 # so only the entry points the version script names are visible.
 function(tarnwick_module_code target)

@@ -22,3 +22,15 @@ tarnwick_embed_file(
   OUTPUT ${TARNWICK_FONT_SOURCE}
   SYMBOL UBUNTU_LIGHT_TTF
   HEADER editor/embedded_font.h)
+
+# Its notice names the holder as the font itself does: the copyright string of
+# its name table (UTF-16BE), then the licence.
+file(STRINGS ${TARNWICK_FONT_DIR}/Ubuntu-Light.ttf font_names ENCODING UTF-16BE REGEX "Copyright [0-9]")
+string(REGEX MATCH "Copyright [0-9][0-9, -]*[^.]*\\." TARNWICK_FONT_COPYRIGHT "${font_names}")
+if(TARNWICK_FONT_COPYRIGHT STREQUAL "")
+  message(FATAL_ERROR "${TARNWICK_FONT_DIR}/Ubuntu-Light.ttf names no copyright holder")
+endif()
+file(READ ${TARNWICK_FONT_DIR}/LICENCE-UFL.txt font_licence)
+file(WRITE ${PROJECT_BINARY_DIR}/font-notice.txt.new
+  "Ubuntu Light, the editor's face\n${TARNWICK_FONT_COPYRIGHT}\n\n${font_licence}")
+configure_file(${PROJECT_BINARY_DIR}/font-notice.txt.new ${PROJECT_BINARY_DIR}/font-notice.txt COPYONLY)

@@ -43,10 +43,14 @@ compiled_from() {
   words=$(tr ' ' '\n' < "$link")
   for response in $(grep '^@' <<< "$words" || true); do words+=$'\n'$(tr ' ' '\n' < "$dir/${response#@}"); done
   for object in $(grep '\.o\(bj\)\?$' <<< "$words" || true); do depfiles+=("$dir/$object.d"); done
+  # Of the project's archives, only the members the link took (its map):
+  # code of a member left out is not in the binary.
+  members=$(archive_members "$target")
   for archive in $(grep '\.a$' <<< "$words" || true); do
     archive=$(basename -- "$archive" .a)
-    while IFS= read -r -d '' depfile; do depfiles+=("$depfile"); done \
-      < <(find "$build_dir" -path "*/CMakeFiles/${archive#lib}.dir/*" \( -name '*.o.d' -o -name '*.obj.d' \) -print0)
+    while IFS= read -r -d '' depfile; do
+      grep -qxF "$archive.a($(basename -- "${depfile%.d}"))" <<< "$members" && depfiles+=("$depfile")
+    done < <(find "$build_dir" -path "*/CMakeFiles/${archive#lib}.dir/*" \( -name '*.o.d' -o -name '*.obj.d' \) -print0)
   done
   [ ${#depfiles[@]} -gt 0 ] || { echo "no dependency files for $target" >&2; return 1; }
   # A relative path is relative to the folder the compiler ran in: the one
@@ -57,13 +61,20 @@ compiled_from() {
   done | sort -u
 }
 
-# The archives outside the build the link took members from.
-linked_archives() {
+# The "ARCHIVE(MEMBER)" lines of the link map's included archive members,
+# the archive a path.
+included_members() {
   local map=$build_dir/link-maps/$1.map
   [ -f "$map" ] || { echo "no link map $map" >&2; return 1; }
   sed -n '/^Archive member included/,/^Discarded input sections/p; /^Allocating common symbols/q' "$map" |
-    grep -o '^/[^ ()]*\.a(' | tr -d '(' | sort -u || true
+    grep -o '^[^ ()]*\.a([^)]*)' | sort -u || true
 }
+
+# The archives outside the build the link took members from.
+linked_archives() { included_members "$1" | grep '^/' | sed 's/(.*//' | sort -u || true; }
+
+# "libNAME.a(MEMBER)" for every member the link took from an archive.
+archive_members() { included_members "$1" | sed 's|^.*/||'; }
 
 # "PIECE" per file: the list's piece, "ours", or "?FILE".
 pieces_of() {

@@ -676,7 +676,7 @@ TEST(RendererFailureText, ReadsAsTheLogExpects) {
               "oops! the gpu backend couldn't initialize! \n the editor window's OpenGL 3.2 context was not available");
     EXPECT_EQ(
         renderer_failure_message(painter_error_text("shader failed")),
-        "oops! the gpu backend couldn't initialize! \n Error occured when initializing painter: \n shader failed");
+        "oops! the gpu backend couldn't initialize! \n Error occurred when initializing painter: \n shader failed");
 }
 
 struct RepaintCase {

@@ -142,7 +142,7 @@ RepaintRequest toolkit_repaint_request(bool picture_changed) {
 }
 
 std::string painter_error_text(std::string_view renderer_message) {
-    return std::string("Error occured when initializing painter: \n ").append(renderer_message);
+    return std::string("Error occurred when initializing painter: \n ").append(renderer_message);
 }
 
 std::string renderer_failure_message(std::string_view error_text) {
