@@ -202,8 +202,10 @@ int main(int argc, char** argv) {
                 return;
             }
             if (reports[i] && line.analyze) {
-                for (const std::string& warning : reports[i]->warnings)
-                    std::cerr << PROGRAM << ": " << shown_path(job.input, true) << ": " << warning << '\n';
+                // Nothing is written: what the render would give is told of the input.
+                for (const auto* list : {&reports[i]->warnings, &reports[i]->output_warnings})
+                    for (const std::string& warning : *list)
+                        std::cerr << PROGRAM << ": " << shown_path(job.input, true) << ": " << warning << '\n';
                 if (line.json)
                     report_stream << json_line(analysis_json(*reports[i])) << std::endl;
                 else if (!line.quiet)
@@ -213,6 +215,8 @@ int main(int argc, char** argv) {
             if (reports[i]) {
                 for (const std::string& warning : reports[i]->warnings)
                     std::cerr << PROGRAM << ": " << shown_path(job.input, true) << ": " << warning << '\n';
+                for (const std::string& warning : reports[i]->output_warnings)
+                    std::cerr << PROGRAM << ": " << shown_path(job.output, false) << ": " << warning << '\n';
                 if (line.json) {
                     report_stream << json_line(report_json(*reports[i])) << std::endl;
                 } else if (!line.quiet) {

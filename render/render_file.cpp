@@ -298,6 +298,6 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         report.warnings.push_back(nonfinite_warning(report, integer_pcm_bits(format).has_value()));
     if (chosen) report.target = target_report(*settings.target_lufs, *chosen, report.output_loudness);
     if (report.output_loudness && report.output_loudness->true_peak_dbtp > 0.0)
-        report.warnings.push_back(true_peak_warning(report.output_loudness->true_peak_dbtp));
+        report.output_warnings.push_back(true_peak_warning(report.output_loudness->true_peak_dbtp));
     return report;
 }

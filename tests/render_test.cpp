@@ -1544,11 +1544,14 @@ TEST_F(Render, TruePeaksAboveFullScaleAreWarnedOfWhenLoudnessIsMeasured) {
         tone.samples.insert(tone.samples.end(), {v, v});
     }
     write_audio(dir / "in.wav", tone, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    const std::string warning = "in.wav: inter-sample peaks above 0 dBTP (";
+    // Of the file written, named as such, with the peak's sign.
+    const std::string warning = "tarnwick-render: out.wav: inter-sample peaks above 0 dBTP (";
     const ProgramRun measured = run({"--loudness", "in.wav", "out.wav"});
     ASSERT_EQ(measured.status, 0) << measured.err;
-    EXPECT_NE(measured.err.find(warning), std::string::npos) << measured.err;
+    EXPECT_NE(measured.err.find(warning + "+1."), std::string::npos) << measured.err;  // clipped from +2.5
     EXPECT_NE(measured.err.find("dBTP): lossy encoders and converters will clip"), std::string::npos) << measured.err;
+    EXPECT_EQ(measured.err.find("in.wav:"), std::string::npos) << measured.err;
+    EXPECT_EQ(nlohmann::json::parse(run({"--json", "--loudness", "in.wav", "out.wav"}).out)["warnings"].size(), 1u);
     const ProgramRun lowered = run({"--loudness", "--gain", "-3", "in.wav", "out.wav"});
     EXPECT_EQ(lowered.err.find(warning), std::string::npos) << lowered.err;
     const ProgramRun unmeasured = run({"in.wav", "out.wav"});
