@@ -40,11 +40,7 @@ nlohmann::ordered_json number(double value, const std::string& text) {
     return std::strtod(text.c_str(), nullptr);
 }
 
-nlohmann::ordered_json number(double value) {
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof(buffer), value).ptr;
-    return number(value, std::string(buffer, end));
-}
+nlohmann::ordered_json number(double value) { return number(value, number_text(value)); }
 
 // A value the plug-in holds as a 32-bit float, in that float's shortest form.
 nlohmann::ordered_json float_number(double value) {
@@ -182,5 +178,10 @@ nlohmann::ordered_json failure_json(const std::filesystem::path& input, const st
 }
 
 std::string decimal_text(double value, int decimals) { return fixed(value, decimals); }
+
+std::string number_text(double value) {
+    char buffer[64];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof(buffer), value).ptr);
+}
 
 std::string loudness_line(const char* which, const Loudness& loudness) { return loudness_text(which, loudness); }

@@ -85,6 +85,8 @@ struct FileReport {
 
 // A figure as the text report writes it ("-3.06", "-inf").
 [[nodiscard]] std::string decimal_text(double value, int decimals);
+// A value a person gave, as they would write it: its shortest form ("-70", "-14.5").
+[[nodiscard]] std::string number_text(double value);
 // The text report's loudness line for "in" or "out".
 [[nodiscard]] std::string loudness_line(const char* which, const Loudness& loudness);
 // The line naming a loudness target's chosen Gain and the loudness it reached.

@@ -403,6 +403,14 @@ const std::vector<RefusalCase> REFUSAL_CASES = {
      {"--analyze", "-o", "nowhere", "in.wav"},
      2,
      "--analyze writes nothing: --output-dir does not go with it"},
+    {"target_off_its_range",
+     {"--target-lufs", "-80", "in.wav", "out.wav"},
+     2,
+     "--target-lufs \"-80\" is out of range: valid values are -70 to 0 LUFS (see --help)"},
+    {"target_in_another_unit",
+     {"--target-lufs", "-14 dB", "in.wav", "out.wav"},
+     2,
+     "--target-lufs \"-14 dB\" is not a loudness: give it in LUFS, e.g. -14 or \"-14 LUFS\""},
     {"quality_off_the_encoder_scale",
      {"--quality", "9", "in.wav", "out.flac"},
      2,
@@ -1445,7 +1453,9 @@ TEST_F(Render, TargetLoudnessIsReachedInTheWrittenFileWithTheGainReported) {
         EXPECT_NEAR(report["output_loudness"]["integrated_lufs"].get<double>(), c.target, 0.1) << c.name;
         EXPECT_NEAR(integrated_lufs(dir / c.output), c.target, 0.1) << c.name;
     }
-    const ProgramRun text = run({"--target-lufs", "-14", "--clip", "-1", "in.wav", "out.wav"});
+    // The unit may be given, as the report writes it.
+    const ProgramRun text = run({"--target-lufs", "-14 LUFS", "--clip", "-1", "in.wav", "out.wav"});
+    ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_TRUE(
         std::regex_search(text.out, std::regex("\n  target -14\\.0 LUFS: Gain \\+[0-9.]+ dB, reached -14\\.[0-9]+ "
                                                "LUFS \\([0-9]+ pass(es)?\\)\n")))
