@@ -1510,7 +1510,11 @@ TEST_F(Render, UnreachableTargetFailsTheFileNamingWhatTheGainReaches) {
     EXPECT_NE(quiet.err.find("-70.0 LUFS is out of reach"), std::string::npos) << quiet.err;
     const ProgramRun silent = run({"--target-lufs", "-20", "silent.wav", "out.wav"});
     EXPECT_EQ(silent.status, 1);
-    EXPECT_NE(silent.err.find("gives -inf to -inf LUFS"), std::string::npos) << silent.err;
+    EXPECT_NE(silent.err.find("silent.wav: -20.0 LUFS is out of reach: the input is silent (below the loudness gate "
+                              "even at Gain +24 dB), so no Gain gives it a loudness\n"),
+              std::string::npos)
+        << silent.err;
+    EXPECT_EQ(silent.err.find("-inf"), std::string::npos) << silent.err;
     EXPECT_FALSE(fs::exists(dir / "out.wav"));
 }
 
