@@ -82,13 +82,21 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
             throw UsageError(std::string("--format ") + line.format.container + ": " + e.what());
         }
     }
-    // An OUTPUT named for a container without an encoder setting: known before any input is read.
+    // An OUTPUT named for a container that cannot hold --bits, or has no
+    // encoder setting: known before any input is read.
     for (const RenderJob& job : line.jobs) {
         const std::string named = container_named_by(job.output);
-        if (!line.quality || !line.format.container.empty() || named.empty()) continue;
+        if (!line.format.container.empty() || named.empty()) continue;
         try {
-            (void)encoder_quality_commands(choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, {named, {}}),
-                                           *line.quality);
+            if (!line.format.bits.empty())
+                (void)choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, {named, line.format.bits});
+        } catch (const FileError& e) {
+            throw UsageError(shown_path(job.output, false) + ": --bits " + line.format.bits + ": " + e.what());
+        }
+        try {
+            if (line.quality)
+                (void)encoder_quality_commands(choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, {named, {}}),
+                                               *line.quality);
         } catch (const FileError& e) {
             throw UsageError(shown_path(job.output, false) + ": " + e.what());
         }

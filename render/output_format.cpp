@@ -108,6 +108,15 @@ int usual_subtype(int major, int input_subtype) {
     }
 }
 
+// 8-bit WAV is unsigned by the container's own rule.
+int subtype_for_bits(int major, const std::string& bits) {
+    const auto found = std::find_if(SAMPLE_FORMATS.begin(), SAMPLE_FORMATS.end(),
+                                    [&](const SampleFormat& s) { return s.bits == bits; });
+    return found->subtype == SF_FORMAT_PCM_S8 && major == SF_FORMAT_WAV ? SF_FORMAT_PCM_U8 : found->subtype;
+}
+
+std::string bits_text(const std::string& bits) { return bits == "float" ? bits : bits + "-bit"; }
+
 std::string format_info_name(int format) {
     SF_FORMAT_INFO info{};
     info.format = format;
@@ -153,14 +162,18 @@ int choose_output_format(int input_format, const std::filesystem::path& output, 
 
     int subtype = 0;
     if (!request.bits.empty()) {
-        const auto found = std::find_if(SAMPLE_FORMATS.begin(), SAMPLE_FORMATS.end(),
-                                        [&](const SampleFormat& s) { return s.bits == request.bits; });
-        subtype = found->subtype;
-        // 8-bit WAV is unsigned by the container's own rule.
-        if (subtype == SF_FORMAT_PCM_S8 && major == SF_FORMAT_WAV) subtype = SF_FORMAT_PCM_U8;
-        if (!valid(major | subtype))
-            throw FileError(container_label + " cannot hold " + request.bits + (request.bits == "float" ? "" : "-bit") +
-                            " samples");
+        subtype = subtype_for_bits(major, request.bits);
+        if (!valid(major | subtype)) {
+            std::vector<std::string> held;
+            for (const std::string& bits : bits_names())
+                if (valid(major | subtype_for_bits(major, bits))) held.push_back(bits);
+            if (held.empty())
+                throw FileError(container_label + " is coded, with no bit depth to choose: leave out --bits");
+            std::string list;
+            for (std::size_t i = 0; i < held.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == held.size() ? " or " : ", ") + bits_text(held[i]);
+            throw FileError(container_label + " holds " + list + " samples, not " + bits_text(request.bits));
+        }
     } else {
         subtype = input_subtype;
         // 8-bit WAV is unsigned, 8-bit AIFF signed: the same depth either way.
