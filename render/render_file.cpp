@@ -280,6 +280,12 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         }
     }
     file.commit();
+    if (file.other_names() > 0)
+        report.output_warnings.push_back(
+            file.other_names() == 1
+                ? "had another name (a hard link); that name keeps the old audio, this one has the new"
+                : "had " + std::to_string(file.other_names()) +
+                      " other names (hard links); those keep the old audio, this one has the new");
     report.frames = position;
     report.automation_points = next_point;
     report.input_peak = input_peak;

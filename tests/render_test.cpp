@@ -346,6 +346,22 @@ TEST_F(Render, OutputOntoItsInputDirectlyOrThroughALink) {
     EXPECT_TRUE(read_audio(dir / "in.wav").samples == reference(once, {{"gain", "6"}}).samples);
     EXPECT_EQ(files(), (std::vector<std::string>{"in.wav", "link.wav"}));
 }
+
+// A hard link's other name keeps the old audio (the new file is renamed over
+// the name rendered to), and the render says so of the output.
+TEST_F(Render, AnOutputWithOtherNamesSaysTheyKeepTheOldAudio) {
+    const Audio in = write_fixture(dir / "in.wav", 48000, 2);
+    write_text("out.wav", "old");
+    fs::create_hard_link(dir / "out.wav", dir / "other.wav");
+    const ProgramRun result = run({"--gain", "6", "in.wav", "out.wav"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "tarnwick-render: out.wav: had another name (a hard link); that name keeps the old audio, this one has "
+              "the new\n");
+    EXPECT_TRUE(read_audio(dir / "out.wav").samples == reference(in, {{"gain", "6"}}).samples);
+    std::ifstream other(dir / "other.wav");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "old");
+}
 #endif
 
 struct RefusalCase {
