@@ -20,13 +20,16 @@ struct Container {
     int major;
     std::string_view label;
     std::array<std::string_view, 2> extensions;
+    int codec = 0;  // the one sample format it is named for, or 0
 };
 
-constexpr std::array<Container, 5> CONTAINERS{{
+// Ogg holds Vorbis unless the input is Opus; "opus" is Ogg holding Opus.
+constexpr std::array<Container, 6> CONTAINERS{{
     {"wav", SF_FORMAT_WAV, "WAV", {".wav", ".wave"}},
     {"aiff", SF_FORMAT_AIFF, "AIFF", {".aiff", ".aif"}},
     {"flac", SF_FORMAT_FLAC, "FLAC", {".flac", ""}},
     {"ogg", SF_FORMAT_OGG, "Ogg", {".ogg", ".oga"}},
+    {"opus", SF_FORMAT_OGG, "Opus", {".opus", ""}, SF_FORMAT_OPUS},
     {"mp3", SF_FORMAT_MPEG, "MP3", {".mp3", ""}},
 }};
 
@@ -174,6 +177,8 @@ int choose_output_format(int input_format, const std::filesystem::path& output, 
                 list += (i == 0 ? "" : i + 1 == held.size() ? " or " : ", ") + bits_text(held[i]);
             throw FileError(container_label + " holds " + list + " samples, not " + bits_text(request.bits));
         }
+    } else if (named && named->codec != 0) {
+        subtype = named->codec;
     } else {
         subtype = input_subtype;
         // 8-bit WAV is unsigned, 8-bit AIFF signed: the same depth either way.
@@ -220,6 +225,12 @@ int stream_sample_bytes(int format) {
         default:
             return 0;
     }
+}
+
+int encodable_rate(int format, int sample_rate) {
+    if ((format & SF_FORMAT_SUBMASK) != SF_FORMAT_OPUS) return sample_rate;
+    constexpr std::array<int, 5> OPUS_RATES{8000, 12000, 16000, 24000, 48000};
+    return std::find(OPUS_RATES.begin(), OPUS_RATES.end(), sample_rate) != OPUS_RATES.end() ? sample_rate : 48000;
 }
 
 std::string describe_format(int format) {

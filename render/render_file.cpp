@@ -149,6 +149,8 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     report.frames = static_cast<std::uint64_t>(info.frames);
     report.input_format = describe_format(info.format);
     report.output_format = describe_format(format);
+    if (const int rate = encodable_rate(format, info.samplerate); rate != info.samplerate)
+        report.output_format += " at " + std::to_string(rate) + " Hz";
     report.oversample = settings.oversample;
     for (const ParamInfo& p : plugin.params())
         report.settings.push_back(
@@ -270,8 +272,8 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         report.output_nonfinite = 0;
         report.output_measured = !file.streaming();
         if (report.output_measured) {
-            if (settings.loudness) output_loudness.emplace(channels, info.samplerate);
             SoundFileReader written(file.written_path());
+            if (settings.loudness) output_loudness.emplace(channels, written.info().samplerate);
             for (std::size_t frames; (frames = written.read(buffers.interleaved.data(), settings.block)) > 0;) {
                 (void)measure(buffers.interleaved.data(), frames * static_cast<std::size_t>(channels), 0.0f,
                               output_peak, report.output_nonfinite);

@@ -129,7 +129,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
         ->type_name("N")
         ->check(CLI::Range(1u, 65536u).description(""));
     app.add_option("--format", line.format.container,
-                   "output container: wav, aiff, flac, ogg or mp3 (default: as OUTPUT's extension, else INPUT's; WAV "
+                   "output container: wav, aiff, flac, ogg, opus or mp3 (default: as OUTPUT's extension, else INPUT's; WAV "
                    "to a stream)")
         ->type_name("NAME")
         ->check(CLI::IsMember(container_names()).description(""));

@@ -1131,7 +1131,7 @@ TEST_F(Render, AnExtensionOfNoContainerIsWrittenOnlyWithFormat) {
         const ProgramRun refused = this->run({"in.wav", name});
         EXPECT_EQ(refused.status, 2);
         EXPECT_NE(refused.err.find(name + ": its extension names no container that can be written (wav, aiff, "
-                                          "flac, ogg, mp3); name one with --format"),
+                                          "flac, ogg, opus, mp3); name one with --format"),
                   std::string::npos)
             << refused.err;
         EXPECT_FALSE(fs::exists(dir / name));
@@ -1485,6 +1485,40 @@ TEST_F(Render, TargetLoudnessIsReachedInTheWrittenFileWithTheGainReported) {
         std::regex_search(text.out, std::regex("\n  target -14\\.0 LUFS: Gain \\+[0-9.]+ dB, reached -14\\.[0-9]+ "
                                                "LUFS \\([0-9]+ pass(es)?\\)\n")))
         << text.out;
+}
+
+// Ogg Opus from any input: named by the extension or by --format (an output
+// folder's names then end in .opus), with --quality; a rate Opus does not
+// take is written at 48 kHz.
+TEST_F(Render, OpusIsWrittenFromAnyInput) {
+    write_audio(dir / "in.wav", swelling_chords(44100, 2, -12.0), SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    const ProgramRun named = run({"--json", "--loudness", "in.wav", "out.opus"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    const auto report = nlohmann::json::parse(named.out);
+    EXPECT_EQ(report["output_format"], "Ogg Opus at 48000 Hz");
+    SF_INFO info{};
+    SNDFILE* file = open_sound(dir / "out.opus", SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.format, SF_FORMAT_OGG | SF_FORMAT_OPUS);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_NEAR(static_cast<double>(info.frames), 4.0 * 48000, 48000 * 0.01);  // the input's 4 s
+    EXPECT_NEAR(integrated_lufs(dir / "out.opus"), integrated_lufs(dir / "in.wav"), 0.5);
+    EXPECT_NEAR(report["output_loudness"]["integrated_lufs"].get<double>(), integrated_lufs(dir / "out.opus"), 0.05);
+
+    std::vector<std::uintmax_t> sizes;
+    for (const char* quality : {"0", "10"}) {
+        const std::string folder = std::string("q") + quality;
+        fs::create_directory(dir / folder);
+        const ProgramRun result = run({"-q", "--format", "opus", "--quality", quality, "-o", folder, "in.wav"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        sizes.push_back(fs::file_size(dir / folder / "in.opus"));
+    }
+    EXPECT_LT(sizes[0], sizes[1]);
+    // At a rate Opus takes, the rate is kept.
+    write_audio(dir / "in16k.wav", swelling_chords(16000, 1, -12.0), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    ASSERT_EQ(run({"in16k.wav", "out16k.opus"}).status, 0);
+    EXPECT_EQ(read_audio(dir / "out16k.opus").sample_rate, 16000);
 }
 
 TEST_F(Render, EachFileOfABatchGetsItsOwnGain) {
