@@ -54,7 +54,8 @@ int usage_error(const std::string& message) {
 
 std::string exit_status_text() {
     return "Exit status: 0 when every file rendered (or was skipped), 1 when any failed, 2 for a usage error\n"
-           "(nothing is rendered then). A failed file does not stop the others.\n"
+           "(nothing is rendered then), 130 after Ctrl-C (the unfinished files removed). A failed file does not\n"
+           "stop the others.\n"
            "Standard error: one line per error or warning (\"tarnwick-render: FILE: what happened\"), the\n"
            "progress line on a terminal, \"N of M files rendered\" after a batch and a line when Ctrl-C ends\n"
            "one; the reports too when the audio goes to standard output.";
