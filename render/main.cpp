@@ -178,22 +178,29 @@ int main(int argc, char** argv) {
     BatchProgress batch_progress(!line.quiet && std::min<std::size_t>(line.workers, line.jobs.size()) > 1,
                                  line.jobs.size());
     if (!line.analyze) interrupted_files::announce_batch(line.jobs.size());
+    const auto render_one = [&](std::size_t i) {
+        const auto on_progress = [&batch_progress, i](double done, double total) {
+            batch_progress.file_progress(i, done, total);
+        };
+        try {
+            if (line.no_clobber && is_existing_file(line.jobs[i].output)) {
+                skipped[i] = 1;
+                return;
+            }
+            if (line.analyze) {
+                reports[i] = analyze_file(*module, settings, line.jobs[i].input, on_progress);
+                return;
+            }
+            reports[i] = render_file(*module, settings, line.jobs[i].input, line.jobs[i].output, on_progress);
+        } catch (const std::exception& e) {
+            errors[i] = e.what();
+        }
+    };
     run_batch(
         line.jobs.size(), line.workers,
         [&](std::size_t i) {
-            try {
-                if (line.no_clobber && is_existing_file(line.jobs[i].output)) {
-                    skipped[i] = 1;
-                    return;
-                }
-                if (line.analyze) {
-                    reports[i] = analyze_file(*module, settings, line.jobs[i].input);
-                    return;
-                }
-                reports[i] = render_file(*module, settings, line.jobs[i].input, line.jobs[i].output);
-            } catch (const std::exception& e) {
-                errors[i] = e.what();
-            }
+            render_one(i);
+            batch_progress.file_finished(i);
         },
         [&](std::size_t i) {
             const RenderJob& job = line.jobs[i];

@@ -94,7 +94,7 @@ struct Buffers {
 }  // namespace
 
 FileReport render_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
-                       const std::filesystem::path& output) {
+                       const std::filesystem::path& output, const RenderProgress& on_progress) {
     const std::string shown_input = shown_path(input, true);
     SoundFileReader reader(input);
     const SF_INFO& info = reader.info();
@@ -258,6 +258,9 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         emit(oversampler.left(), oversampler.right(), ready);
         position += frames;
         progress.update(position, report.frames);
+        if (on_progress)
+            on_progress(static_cast<double>(position) / info.samplerate,
+                        static_cast<double>(report.frames) / info.samplerate);
     }
     std::size_t ready = 0;
     try {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ struct RenderSettings {
     std::optional<double> target_lufs;
 };
 
+// Told, block by block, the seconds of audio rendered and the file's length.
+using RenderProgress = std::function<void(double done_seconds, double total_seconds)>;
+
 // Throws FileError naming the file; nothing is left at `output` then.
 [[nodiscard]] FileReport render_file(const ClapModule& module, const RenderSettings& settings,
-                                     const std::filesystem::path& input, const std::filesystem::path& output);
+                                     const std::filesystem::path& input, const std::filesystem::path& output,
+                                     const RenderProgress& on_progress = {});
