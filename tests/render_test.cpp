@@ -1840,6 +1840,36 @@ TEST_F(Render, APipelineThroughCmd) {
     EXPECT_TRUE(piped.samples == read_audio(dir / "twice.wav").samples);
 }
 
+// cmd hands wildcards over as they are: the program expands * and ? itself,
+// in sorted order, leaves a pattern that matches nothing as it is, and takes
+// a quoted wildcard as the character.
+TEST_F(Render, WildcardsThroughCmdAreExpandedUnlessQuoted) {
+    for (const char* name : {"batch2.wav", "batch1.wav", "batch10.wav", "other.wav"})
+        write_fixture(dir / name, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    for (const char* folder : {"out", "one", "quoted"}) fs::create_directory(dir / folder);
+    const std::string program =
+        std::string("\"") + TARNWICK_RENDER_PATH + "\" --plugin \"" + TARNWICK_MODULE_PATH + "\"";
+    write_text("glob.bat", "@" + program + " --json -o out batch*.wav\r\n");
+    const ProgramRun expanded = run_program({"cmd.exe", "/c", "glob.bat"}, dir, "", dir / "stderr.txt");
+    ASSERT_EQ(expanded.status, 0) << expanded.err;
+    std::vector<std::string> inputs;
+    std::istringstream lines(expanded.out);
+    for (std::string line; std::getline(lines, line);) inputs.push_back(nlohmann::json::parse(line)["input"]);
+    EXPECT_EQ(inputs, (std::vector<std::string>{"batch1.wav", "batch10.wav", "batch2.wav"}));
+
+    write_text("one.bat", "@" + program + " -q -o one b?tch1.wav\r\n");
+    ASSERT_EQ(run_program({"cmd.exe", "/c", "one.bat"}, dir, "", dir / "stderr.txt").status, 0);
+    EXPECT_TRUE(fs::exists(dir / "one" / "batch1.wav"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "one"), fs::directory_iterator()), 1);
+
+    write_text("quoted.bat", "@" + program + " -q -o quoted \"batch*.wav\" none*.wav\r\n");
+    const ProgramRun literal = run_program({"cmd.exe", "/c", "quoted.bat"}, dir, "", dir / "stderr.txt");
+    EXPECT_EQ(literal.status, 1);
+    EXPECT_NE(literal.err.find("tarnwick-render: batch*.wav: "), std::string::npos) << literal.err;
+    EXPECT_NE(literal.err.find("tarnwick-render: none*.wav: "), std::string::npos) << literal.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "quoted"), fs::directory_iterator()), 0);
+}
+
 // Ctrl-Break (as Ctrl-C, in a process group of its own) while two workers
 // write: both temporary files go, one line says what was kept, and the
 // status is Windows' for a program Ctrl-C ended.
