@@ -6,7 +6,7 @@
 // may write (root may write any) is replaced as before, keeping its owner,
 // group and mode. As root the refusal is tried by a child that has become an
 // unprivileged user.
-#include "output_file.h"
+#include "audio_io/output_file.h"
 #include "render_error.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // The batch line's time left: at a steady pace it falls with the clock and
 // stays near the truth while files are in progress, rather than rising until
 // the next file is done.
-#include "progress_bar.h"
+#include "cli/progress_bar.h"
 
 #include <gtest/gtest.h>
 

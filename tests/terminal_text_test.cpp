@@ -4,7 +4,7 @@
 // Names as a terminal is shown them: every control a terminal acts on, C1
 // controls as lone bytes included, quoted as ls quotes it; UTF-8 characters
 // whose bytes merely look like C1 controls, and other bytes, as they are.
-#include "terminal_text.h"
+#include "cli/terminal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 Vontair
+
+// The Gain at which a file's output reaches a target integrated loudness,
+// found from renders of the input in memory: each pass runs the whole file
+// through a fresh plug-in instance with every other setting and automation
+// as given, and measures only the output's integrated loudness. The output's
+// loudness rises with the Gain by 1 LU per dB until the clipper bites, less
+// after; so the search steps by that slope, then by secants through the last
+// two passes, bisecting inside the bracket when a secant would leave it.
+#pragma once
+
+#include "audio_io/held_input.h"
+#include "engine/render_file.h"
+
+#include <optional>
+
+struct GainChoice {
+    double value;     // the Gain's CLAP value
+    double gain_db;   // as the report shows it
+    double lufs;      // the output's integrated loudness at that Gain
+    unsigned passes;  // renders it took
+};
+
+// Passes stop within this of the target.
+inline constexpr double TARGET_TOLERANCE_LU = 0.02;
+// What a search that cannot get closer (the loudness jumps) must still reach.
+inline constexpr double REACHED_TOLERANCE_LU = 0.1;
+
+// Throws FileError when no Gain in the parameter's range reaches the target,
+// naming the loudness the range does reach.
+[[nodiscard]] GainChoice find_target_gain(const ClapModule& module, const RenderSettings& settings,
+                                          const HeldInput& input, int sample_rate, double target_lufs);
+
+// What the report tells of the choice: the loudness reached is the written
+// file's where it was measured, else the search's.
+[[nodiscard]] TargetReport target_report(double target_lufs, const GainChoice& chosen,
+                                         const std::optional<Loudness>& written);
+
+// Integrated loudness of one render of `input` with the Gain at `gain_value`.
+[[nodiscard]] double rendered_loudness(const ClapModule& module, const RenderSettings& settings, const HeldInput& input,
+                                       int sample_rate, double gain_value);
