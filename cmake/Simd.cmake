@@ -3,7 +3,7 @@
 # The vector kernels: xsimd (header-only) and the instruction set of each
 # kernel file. Only the files named here get wider instruction sets, so the
 # module still loads and runs on every CPU of its architecture; the kernels
-# choose among themselves at run time (src/lib/clip_kernels.cpp).
+# choose among themselves at run time (src/simd/simd_level.cpp).
 # Debian's xsimd package config asks for xtl, which only its optional complex
 # number support needs; the headers are all the kernels use.
 if(CMAKE_CROSSCOMPILING)

@@ -3,7 +3,7 @@
 
 #include "cli/json_names.h"
 
-#include "host/text_encoding.h"
+#include "text/utf8.h"
 
 #include <cstdint>
 

@@ -11,7 +11,9 @@
 #pragma once
 
 #include "audio_io/held_input.h"
-#include "engine/render_file.h"
+#include "cli/render_report.h"
+#include "engine/clap_module.h"
+#include "engine/render_settings.h"
 
 #include <optional>
 

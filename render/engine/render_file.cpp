@@ -18,6 +18,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -85,135 +86,156 @@ std::string nonfinite_warning(const FileReport& report, bool integer_output) {
     return text;
 }
 
-struct Buffers {
-    std::vector<float> interleaved, left, right;
-    explicit Buffers(std::uint32_t block, int channels)
-        : interleaved(std::size_t{block} * channels), left(block), right(block) {}
-};
-
-}  // namespace
-
-FileReport render_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
-                       const std::filesystem::path& output, const RenderProgress& on_progress) {
-    const std::string shown_input = shown_path(input, true);
-    SoundFileReader reader(input);
-    const SF_INFO& info = reader.info();
-    if (info.channels > MAX_CHANNELS)
-        throw FileError(shown_input + ": has " + std::to_string(info.channels) +
-                        " channels; only mono and stereo files are rendered");
-    const int channels = info.channels;
-    const bool streaming = is_stream_target(output);
+// The output's container, sample format and encoder commands.
+struct OutputEncoding {
     int format = 0;
     std::vector<EncoderCommand> encoder;
+};
+
+OutputEncoding output_encoding(const SF_INFO& info, const std::filesystem::path& output,
+                               const RenderSettings& settings) {
     try {
-        format = choose_output_format(info.format, output, settings.format, streaming);
-        if (settings.quality) encoder = encoder_quality_commands(format, *settings.quality);
+        OutputEncoding encoding;
+        encoding.format = choose_output_format(info.format, output, settings.format, is_stream_target(output));
+        if (settings.quality) encoding.encoder = encoder_quality_commands(encoding.format, *settings.quality);
+        return encoding;
     } catch (const FileError& e) {
         throw FileError(shown_path(output, false) + ": " + e.what());
     }
+}
 
-    PluginInstance plugin(module);
+// A coded output (Vorbis, MP3, ADPCM, ...) is not the samples it was given:
+// its figures are measured on the file as written, decoded.
+bool is_coded(int format) {
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    return !integer_pcm_bits(format) && subtype != SF_FORMAT_FLOAT && subtype != SF_FORMAT_DOUBLE;
+}
+
+// The state and values the options give, then the Gain a loudness target
+// chooses from renders of the input held in memory.
+std::optional<GainChoice> set_up_plugin(PluginInstance& plugin, const ClapModule& module,
+                                        const RenderSettings& settings, std::optional<HeldInput>& held,
+                                        SoundFileReader& reader, const std::string& shown_input) {
     if (!settings.state.empty() && !plugin.load_state(settings.state))
         throw FileError(shown_input + ": the plug-in refused the state");
     plugin.set_values(settings.values);
-    std::optional<HeldInput> held;
+    if (!settings.target_lufs) return std::nullopt;
+    held.emplace(reader, reader.info().channels);
     std::optional<GainChoice> chosen;
-    if (settings.target_lufs) {
-        held.emplace(reader, channels);
-        try {
-            chosen = find_target_gain(module, settings, *held, info.samplerate, *settings.target_lufs);
-        } catch (const FileError& e) {
-            throw FileError(shown_input + ": " + e.what());
-        }
-        const ParamValue gain_change{plugin.find_param("Gain")->id, chosen->value};
-        plugin.set_values({&gain_change, 1});
-    }
-    const auto about_input = [&](const FileError& e) { return FileError(shown_input + ": " + e.what()); };
-    // Changes at input frames, placed at their instant in the oversampled stream.
-    PendingChanges pending;
-    Oversampler oversampler(settings.oversample, settings.block,
-                            [&](float* left, float* right, std::uint32_t frames, std::uint64_t first) {
-                                plugin.process(left, right, frames, pending.take(first, frames));
-                            });
     try {
-        plugin.start(static_cast<double>(info.samplerate) * settings.oversample, oversampler.max_process_frames());
+        chosen = find_target_gain(module, settings, *held, reader.info().samplerate, *settings.target_lufs);
     } catch (const FileError& e) {
-        throw about_input(e);
+        throw FileError(shown_input + ": " + e.what());
     }
+    const ParamValue gain_change{plugin.find_param("Gain")->id, chosen->value};
+    plugin.set_values({&gain_change, 1});
+    return chosen;
+}
 
+// What the report knows before the first sample: the files, their formats and
+// each parameter's value as the render starts.
+FileReport opening_report(const std::filesystem::path& input, const std::filesystem::path& output, const SF_INFO& info,
+                          int format, unsigned oversample, const PluginInstance& plugin) {
     FileReport report;
     report.input = input;
     report.output = output;
     report.sample_rate = info.samplerate;
-    report.channels = channels;
+    report.channels = info.channels;
     report.frames = static_cast<std::uint64_t>(info.frames);
     report.input_format = describe_format(info.format);
     report.output_format = describe_format(format);
     if (const int rate = encodable_rate(format, info.samplerate); rate != info.samplerate)
         report.output_format += " at " + std::to_string(rate) + " Hz";
-    report.oversample = settings.oversample;
+    report.oversample = oversample;
     for (const ParamInfo& p : plugin.params())
         report.settings.push_back(
             {p.name, plugin.value_to_text(p.id, plugin.value(p.id)), display_value(plugin, p, plugin.value(p.id))});
-    DecibelTracker gain(plugin, plugin.find_param("Gain"));
-    DecibelTracker threshold(plugin, plugin.find_param("Clip Amount"));
-    report.gain_db = gain.decibels();
+    return report;
+}
 
-    std::vector<BlockEvent> block_events;
-    std::size_t next_point = 0;
-    const auto point_frame = [&](const AutomationPoint& p) {
-        return static_cast<std::uint64_t>(std::llround(p.seconds * info.samplerate));
-    };
+// Where the rendered frames go: the writer, and the output's loudness meter
+// when its figures are those of the samples as given.
+struct RenderedSink {
+    SoundFileWriter& writer;
+    std::optional<LoudnessMeter>& loudness;
+};
 
-    // A coded output (Vorbis, MP3, ADPCM, ...) is not the samples it was given:
-    // its figures are measured on the file as written, decoded. A stream cannot be read back.
-    const bool coded = !integer_pcm_bits(format) && (format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT &&
-                       (format & SF_FORMAT_SUBMASK) != SF_FORMAT_DOUBLE;
-    OutputFile file(output);
-    SoundFileWriter writer(file.fd(), shown_path(output, false), format, info.samplerate, channels, file.streaming(),
-                           static_cast<std::uint64_t>(info.frames));
-    writer.set_encoder(encoder);
-    writer.set_tags(reader.tags());
-    ProgressBar progress(settings.progress,
-                         is_standard_stream(input) ? shown_path(input, true) : input.filename().string(),
-                         info.samplerate);
-    Buffers buffers(settings.block, channels);
-    std::optional<LoudnessMeter> input_loudness, output_loudness;
-    if (settings.loudness) {
-        input_loudness.emplace(channels, info.samplerate);
-        if (!coded) output_loudness.emplace(channels, info.samplerate);
-    }
-    float input_peak = 0.0f;
-    float output_peak = 0.0f;
-    std::vector<float> out_frames;
-    // Writes what the oversampler has ready (all of a block without oversampling).
-    const auto emit = [&](const float* left, const float* right, std::size_t frames) {
-        out_frames.resize(frames * static_cast<std::size_t>(channels));
-        float* out = out_frames.data();
-        if (channels == 1) {
-            std::copy_n(left, frames, out);
-            (void)measure(left, frames, 0.0f, output_peak, report.output_nonfinite);
-        } else {
-            for (std::size_t i = 0; i < frames; ++i) {
-                out[2 * i] = left[i];
-                out[2 * i + 1] = right[i];
-            }
-            (void)measure(left, frames, 0.0f, output_peak, report.output_nonfinite);
-            (void)measure(right, frames, 0.0f, output_peak, report.output_nonfinite);
+// The plug-in's pass over one file, block by block: the input measured
+// (peak, samples at the threshold) as the automation changes the Gain and
+// Clip Amount, the plug-in run through the oversampler with the automation
+// at its instants, and what comes out interleaved, measured and written.
+// Constructing it starts the plug-in.
+class PluginPass {
+public:
+    PluginPass(PluginInstance& plugin, const RenderSettings& settings, const SF_INFO& info,
+               std::function<FileError(const FileError&)> about_input)
+        : plugin_(plugin),
+          settings_(settings),
+          sample_rate_(info.samplerate),
+          channels_(info.channels),
+          about_input_(std::move(about_input)),
+          oversampler_(settings.oversample, settings.block,
+                       [this](float* left, float* right, std::uint32_t frames, std::uint64_t first) {
+                           plugin_.process(left, right, frames, pending_.take(first, frames));
+                       }),
+          gain_(plugin, plugin.find_param("Gain")),
+          threshold_(plugin, plugin.find_param("Clip Amount")),
+          left_(settings.block),
+          right_(settings.block) {
+        try {
+            plugin_.start(static_cast<double>(sample_rate_) * settings.oversample, oversampler_.max_process_frames());
+        } catch (const FileError& e) {
+            throw about_input_(e);
         }
-        if (output_loudness) output_loudness->add(out, frames);
-        writer.write(out, frames);
-    };
-    std::uint64_t position = 0;
-    for (;;) {
-        const std::size_t frames = held ? held->read(buffers.interleaved.data(), settings.block)
-                                        : reader.read(buffers.interleaved.data(), settings.block);
-        if (frames == 0) break;
-        if (input_loudness) input_loudness->add(buffers.interleaved.data(), frames);
-        float* left = buffers.left.data();
-        float* right = buffers.right.data();
-        const float* in = buffers.interleaved.data();
-        if (channels == 1) {
+        figures_.gain_db = gain_.decibels();
+    }
+
+    // One block of interleaved input frames.
+    void run(const float* interleaved, std::size_t frames, const RenderedSink& sink) {
+        split_channels(interleaved, frames);
+        take_automation(frames);
+        measure_input(frames);
+        for (const BlockEvent& e : block_events_) pending_.add((position_ + e.frame) * settings_.oversample, e.change);
+        std::size_t ready = 0;
+        try {
+            ready = oversampler_.process(left_.data(), right_.data(), frames);
+        } catch (const FileError& e) {
+            throw about_input_(e);
+        }
+        emit(oversampler_.left(), oversampler_.right(), ready, sink);
+        position_ += frames;
+    }
+
+    // The frames the oversampler still holds.
+    void finish(const RenderedSink& sink) {
+        std::size_t ready = 0;
+        try {
+            ready = oversampler_.finish();
+        } catch (const FileError& e) {
+            throw about_input_(e);
+        }
+        emit(oversampler_.left(), oversampler_.right(), ready, sink);
+    }
+
+    [[nodiscard]] std::uint64_t position() const noexcept { return position_; }
+
+    // The figures measured on the way, into the report.
+    void report_to(FileReport& report) const {
+        report.frames = position_;
+        report.automation_points = next_point_;
+        report.gain_db = figures_.gain_db;
+        report.input_peak = figures_.input_peak;
+        report.output_peak = figures_.output_peak;
+        report.samples_at_threshold = figures_.samples_at_threshold;
+        report.input_nonfinite = figures_.input_nonfinite;
+        report.output_nonfinite = figures_.output_nonfinite;
+    }
+
+private:
+    void split_channels(const float* in, std::size_t frames) {
+        float* left = left_.data();
+        float* right = right_.data();
+        if (channels_ == 1) {
             std::copy_n(in, frames, left);
             std::copy_n(in, frames, right);
         } else {
@@ -222,81 +244,111 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
                 right[i] = in[2 * i + 1];
             }
         }
+    }
 
-        block_events.clear();
-        for (; next_point < settings.automation.size() &&
-               point_frame(settings.automation[next_point]) < position + frames;
-             ++next_point) {
-            const AutomationPoint& p = settings.automation[next_point];
-            block_events.push_back(
-                {static_cast<std::uint32_t>(point_frame(p) - std::min(point_frame(p), position)), p.change});
+    // The automation points inside this block, at their frame within it.
+    void take_automation(std::size_t frames) {
+        const auto point_frame = [&](const AutomationPoint& p) {
+            return static_cast<std::uint64_t>(std::llround(p.seconds * sample_rate_));
+        };
+        block_events_.clear();
+        for (; next_point_ < settings_.automation.size() &&
+               point_frame(settings_.automation[next_point_]) < position_ + frames;
+             ++next_point_) {
+            const AutomationPoint& p = settings_.automation[next_point_];
+            block_events_.push_back(
+                {static_cast<std::uint32_t>(point_frame(p) - std::min(point_frame(p), position_)), p.change});
         }
-        // Input statistics, segment by segment between the automation points.
+    }
+
+    // Input statistics, segment by segment between the automation points.
+    void measure_input(std::size_t frames) {
         std::size_t start = 0;
-        for (std::size_t e = 0; e <= block_events.size(); ++e) {
-            const std::size_t end = e < block_events.size() ? block_events[e].frame : frames;
-            const float limit = threshold.linear() / gain.linear();
-            report.samples_at_threshold +=
-                measure(left + start, end - start, limit, input_peak, report.input_nonfinite);
-            if (channels == 2)
-                report.samples_at_threshold +=
-                    measure(right + start, end - start, limit, input_peak, report.input_nonfinite);
-            if (e < block_events.size()) {
-                gain.apply(block_events[e].change);
-                threshold.apply(block_events[e].change);
+        for (std::size_t e = 0; e <= block_events_.size(); ++e) {
+            const std::size_t end = e < block_events_.size() ? block_events_[e].frame : frames;
+            const float limit = threshold_.linear() / gain_.linear();
+            figures_.samples_at_threshold +=
+                measure(left_.data() + start, end - start, limit, figures_.input_peak, figures_.input_nonfinite);
+            if (channels_ == 2)
+                figures_.samples_at_threshold +=
+                    measure(right_.data() + start, end - start, limit, figures_.input_peak, figures_.input_nonfinite);
+            if (e < block_events_.size()) {
+                gain_.apply(block_events_[e].change);
+                threshold_.apply(block_events_[e].change);
             }
             start = std::max(start, end);
         }
+    }
 
-        for (const BlockEvent& e : block_events) pending.add((position + e.frame) * settings.oversample, e.change);
-        std::size_t ready = 0;
-        try {
-            ready = oversampler.process(left, right, frames);
-        } catch (const FileError& e) {
-            throw about_input(e);
-        }
-        emit(oversampler.left(), oversampler.right(), ready);
-        position += frames;
-        progress.update(position, report.frames);
-        if (on_progress)
-            on_progress(static_cast<double>(position) / info.samplerate,
-                        static_cast<double>(report.frames) / info.samplerate);
-    }
-    std::size_t ready = 0;
-    try {
-        ready = oversampler.finish();
-    } catch (const FileError& e) {
-        throw about_input(e);
-    }
-    emit(oversampler.left(), oversampler.right(), ready);
-    writer.close();
-    if (coded) {
-        output_peak = 0.0f;
-        report.output_nonfinite = 0;
-        report.output_measured = !file.streaming();
-        if (report.output_measured) {
-            SoundFileReader written(file.written_path());
-            if (settings.loudness) output_loudness.emplace(channels, written.info().samplerate);
-            for (std::size_t frames; (frames = written.read(buffers.interleaved.data(), settings.block)) > 0;) {
-                (void)measure(buffers.interleaved.data(), frames * static_cast<std::size_t>(channels), 0.0f,
-                              output_peak, report.output_nonfinite);
-                if (output_loudness) output_loudness->add(buffers.interleaved.data(), frames);
+    // Writes what the oversampler has ready (all of a block without oversampling).
+    void emit(const float* left, const float* right, std::size_t frames, const RenderedSink& sink) {
+        out_frames_.resize(frames * static_cast<std::size_t>(channels_));
+        float* out = out_frames_.data();
+        if (channels_ == 1) {
+            std::copy_n(left, frames, out);
+            (void)measure(left, frames, 0.0f, figures_.output_peak, figures_.output_nonfinite);
+        } else {
+            for (std::size_t i = 0; i < frames; ++i) {
+                out[2 * i] = left[i];
+                out[2 * i + 1] = right[i];
             }
+            (void)measure(left, frames, 0.0f, figures_.output_peak, figures_.output_nonfinite);
+            (void)measure(right, frames, 0.0f, figures_.output_peak, figures_.output_nonfinite);
+        }
+        if (sink.loudness) sink.loudness->add(out, frames);
+        sink.writer.write(out, frames);
+    }
+
+    PluginInstance& plugin_;
+    const RenderSettings& settings_;
+    const int sample_rate_;
+    const int channels_;
+    std::function<FileError(const FileError&)> about_input_;
+    // Changes at input frames, placed at their instant in the oversampled stream.
+    PendingChanges pending_;
+    Oversampler oversampler_;
+    DecibelTracker gain_;
+    DecibelTracker threshold_;
+    std::vector<float> left_, right_, out_frames_;
+    std::vector<BlockEvent> block_events_;
+    std::size_t next_point_ = 0;
+    std::uint64_t position_ = 0;
+    struct Figures {
+        double gain_db = 0.0;
+        float input_peak = 0.0f;
+        float output_peak = 0.0f;
+        std::uint64_t samples_at_threshold = 0;
+        std::uint64_t input_nonfinite = 0;
+        std::uint64_t output_nonfinite = 0;
+    } figures_;
+};
+
+// A coded output's peak and loudness, from the file as written, decoded. A
+// stream cannot be read back, and says so in the report.
+void measure_written(FileReport& report, const OutputFile& file, bool loudness, std::size_t block,
+                     std::optional<LoudnessMeter>& output_loudness) {
+    float output_peak = 0.0f;
+    report.output_nonfinite = 0;
+    report.output_measured = !file.streaming();
+    if (report.output_measured) {
+        SoundFileReader written(file.written_path());
+        // At its own rate: an Opus file may be written at another than the input's.
+        if (loudness) output_loudness.emplace(report.channels, written.info().samplerate);
+        std::vector<float> interleaved(block * static_cast<std::size_t>(report.channels));
+        for (std::size_t frames; (frames = written.read(interleaved.data(), block)) > 0;) {
+            (void)measure(interleaved.data(), frames * static_cast<std::size_t>(report.channels), 0.0f, output_peak,
+                          report.output_nonfinite);
+            if (output_loudness) output_loudness->add(interleaved.data(), frames);
         }
     }
-    file.commit();
-    if (file.other_names() > 0)
-        report.output_warnings.push_back(
-            file.other_names() == 1
-                ? "had another name (a hard link); that name keeps the old audio, this one has the new"
-                : "had " + std::to_string(file.other_names()) +
-                      " other names (hard links); those keep the old audio, this one has the new");
-    report.frames = position;
-    report.automation_points = next_point;
-    report.input_peak = input_peak;
     report.output_peak = output_peak;
-    if (input_loudness) report.input_loudness = input_loudness->result();
-    if (output_loudness) report.output_loudness = output_loudness->result();
+}
+
+// What the render leaves to say: a short input, samples that are not finite,
+// the loudness target reached, an output above full scale.
+void add_closing_notes(FileReport& report, const SoundFileReader& reader, int format,
+                       const std::optional<GainChoice>& chosen, const RenderSettings& settings) {
+    const std::uint64_t position = report.frames;
     // What is there is kept, as sox does; but said, since the file claims more.
     if (reader.declared_frames() > position || !reader.error().empty()) {
         std::string warning = "input ended after " + std::to_string(position);
@@ -310,5 +362,68 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     if (chosen) report.target = target_report(*settings.target_lufs, *chosen, report.output_loudness);
     if (report.output_loudness && report.output_loudness->true_peak_dbtp > 0.0)
         report.output_warnings.push_back(true_peak_warning(report.output_loudness->true_peak_dbtp));
+}
+
+}  // namespace
+
+FileReport render_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
+                       const std::filesystem::path& output, const RenderProgress& on_progress) {
+    const std::string shown_input = shown_path(input, true);
+    SoundFileReader reader(input);
+    const SF_INFO& info = reader.info();
+    if (info.channels > MAX_CHANNELS)
+        throw FileError(shown_input + ": has " + std::to_string(info.channels) +
+                        " channels; only mono and stereo files are rendered");
+    const OutputEncoding encoding = output_encoding(info, output, settings);
+    const bool coded = is_coded(encoding.format);
+
+    PluginInstance plugin(module);
+    std::optional<HeldInput> held;
+    const std::optional<GainChoice> chosen = set_up_plugin(plugin, module, settings, held, reader, shown_input);
+    PluginPass pass(plugin, settings, info,
+                    [&](const FileError& e) { return FileError(shown_input + ": " + e.what()); });
+    FileReport report = opening_report(input, output, info, encoding.format, settings.oversample, plugin);
+
+    OutputFile file(output);
+    SoundFileWriter writer(file.fd(), shown_path(output, false), encoding.format, info.samplerate, info.channels,
+                           file.streaming(), static_cast<std::uint64_t>(info.frames));
+    writer.set_encoder(encoding.encoder);
+    writer.set_tags(reader.tags());
+    ProgressBar progress(settings.progress,
+                         is_standard_stream(input) ? shown_path(input, true) : input.filename().string(),
+                         info.samplerate);
+    std::optional<LoudnessMeter> input_loudness, output_loudness;
+    if (settings.loudness) {
+        input_loudness.emplace(info.channels, info.samplerate);
+        if (!coded) output_loudness.emplace(info.channels, info.samplerate);
+    }
+    const RenderedSink sink{writer, output_loudness};
+    std::vector<float> interleaved(std::size_t{settings.block} * static_cast<std::size_t>(info.channels));
+    for (;;) {
+        const std::size_t frames =
+            held ? held->read(interleaved.data(), settings.block) : reader.read(interleaved.data(), settings.block);
+        if (frames == 0) break;
+        if (input_loudness) input_loudness->add(interleaved.data(), frames);
+        pass.run(interleaved.data(), frames, sink);
+        progress.update(pass.position(), report.frames);
+        if (on_progress)
+            on_progress(static_cast<double>(pass.position()) / info.samplerate,
+                        static_cast<double>(report.frames) / info.samplerate);
+    }
+    pass.finish(sink);
+    pass.report_to(report);
+    writer.close();
+    if (coded) measure_written(report, file, settings.loudness, settings.block, output_loudness);
+    file.commit();
+    if (file.other_names() > 0)
+        report.output_warnings.push_back(
+            file.other_names() == 1
+                ? "had another name (a hard link); that name keeps the old audio, this one has the new"
+                : "had " + std::to_string(file.other_names()) +
+                      " other names (hard links); those keep the old audio, this one has the new");
+
+    if (input_loudness) report.input_loudness = input_loudness->result();
+    if (output_loudness) report.output_loudness = output_loudness->result();
+    add_closing_notes(report, reader, encoding.format, chosen, settings);
     return report;
 }

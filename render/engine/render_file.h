@@ -9,32 +9,12 @@
 // as mono; files with more channels are refused.
 #pragma once
 
-#include "audio_io/output_format.h"
 #include "cli/render_report.h"
-#include "engine/automation_file.h"
 #include "engine/clap_module.h"
-#include "engine/plugin_instance.h"
+#include "engine/render_settings.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
-#include <string>
-#include <vector>
-
-struct RenderSettings {
-    std::string state;               // CLAP stream form; empty: none
-    std::vector<ParamValue> values;  // applied after the state
-    std::vector<AutomationPoint> automation;
-    std::uint32_t block = 512;
-    OutputFormatRequest format;
-    std::optional<double> quality;  // --quality, on the output encoder's scale
-    unsigned oversample = 1;        // the plug-in runs at this many times the file's rate
-    bool loudness = false;          // measure input and output loudness
-    bool progress = false;
-    // --target-lufs: the Gain is searched for.
-    std::optional<double> target_lufs;
-};
 
 // Told, block by block, the seconds of audio rendered and the file's length.
 using RenderProgress = std::function<void(double done_seconds, double total_seconds)>;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 Vontair
 
-// Which interpolator runs: the level the clip kernels found this CPU runs.
+// Which interpolator runs: the best level this CPU runs, or a lower one asked for.
 #include "meters/true_peak_kernels.h"
 
 const TruePeakKernels& true_peak_kernels([[maybe_unused]] SimdLevel level) noexcept {

@@ -3,10 +3,10 @@
 
 // The true-peak meter's interpolator: one table per instruction set, the same
 // arithmetic compiled for each (true_peak_kernel_body.h), chosen at run time
-// by the CPU's features as the clip kernels are.
+// by the CPU's features (simd/simd_level.h) as the clip kernels are.
 #pragma once
 
-#include "lib/clip_kernels.h"
+#include "simd/simd_level.h"
 
 #include <cstddef>
 #include <string_view>

@@ -10,8 +10,8 @@
 // last; samples that are not finite count as zero. One meter per file and thread.
 #pragma once
 
-#include "lib/clip_kernels.h"
 #include "meters/true_peak_kernels.h"
+#include "simd/simd_level.h"
 
 #include <cstddef>
 #include <vector>

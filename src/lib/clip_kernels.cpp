@@ -1,29 +1,13 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 Vontair
 
-// Which kernel table runs: the one place that knows the instruction sets and
-// reads the CPU's features, once, when the module loads.
+// Which kernel table runs: chosen once, when the module loads, by the CPU's
+// features (simd/simd_level.h).
 #include "lib/clip_kernels.h"
 
 #include <atomic>
 
 namespace {
-
-bool cpu_runs(SimdLevel level) noexcept {
-    switch (level) {
-        case SimdLevel::Baseline:
-            return true;
-        case SimdLevel::Avx2Fma:
-#if defined(__x86_64__) || defined(_M_X64)
-            // libgcc's check includes the OS saving the AVX registers.
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-            return false;
-#endif
-    }
-    return false;
-}
 
 const ClipKernels& table_for([[maybe_unused]] SimdLevel level) noexcept {
 #if defined(__x86_64__) || defined(_M_X64)
@@ -38,8 +22,6 @@ constinit std::atomic<const ClipKernels*> active_table{nullptr};
 [[maybe_unused]] const bool SELECTED = (active_table.store(&table_for(best_simd_level())), true);
 
 }  // namespace
-
-SimdLevel best_simd_level() noexcept { return cpu_runs(SimdLevel::Avx2Fma) ? SimdLevel::Avx2Fma : SimdLevel::Baseline; }
 
 const ClipKernels& clip_kernels() noexcept {
     // Null only for code that runs before this file's initialisation.

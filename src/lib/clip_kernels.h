@@ -5,12 +5,13 @@
 // set, the same formulas compiled for each, and the table in use.
 //
 // The table is chosen once, when the module loads, from the CPU's features
-// (see clip_kernels.cpp, the only place that knows the instruction sets).
+// (see clip_kernels.cpp; simd/simd_level.h reads them).
 // Every kernel is allocation-free, lock-free and safe on the audio thread.
 #pragma once
 
 #include "params/param_smoother.h"
 #include "scope/scope_ring.h"
+#include "simd/simd_level.h"
 
 #include <cstdint>
 #include <string_view>
@@ -41,13 +42,8 @@ struct ClipKernels {
     void (*db_to_gain)(float* values, std::uint32_t count) noexcept;
 };
 
-enum class SimdLevel { Baseline, Avx2Fma };
-
 // The table in use.
 [[nodiscard]] const ClipKernels& clip_kernels() noexcept;
-
-// The best level this CPU runs.
-[[nodiscard]] SimdLevel best_simd_level() noexcept;
 
 // Switches the table, so tests can run each level this CPU supports; a level
 // the CPU lacks falls back to the baseline. Not for use while audio runs.
