@@ -36,10 +36,12 @@ ARM64_DEPS := cmake make dpkg-dev apt g++-aarch64-linux-gnu qemu-user \
 # what they depend on): scripts/arm64_sysroot.sh.
 ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev libebur128-dev libsoxr-dev lv2-dev \
 	libgtest-dev libpng-dev libxtst-dev libxdamage-dev libgl1-mesa-dri liblilv-dev lilv-utils
+# The benchmarks: Google Benchmark, and sox, the reference the plain render is timed beside.
+BENCH_DEPS := libbenchmark-dev sox
 # The Debian packages: built with debhelper, checked with lintian; the
 # licence check (reuse) and the manual page's and completion's trials.
 DEB_DEPS := debhelper lintian man-db bash-completion reuse $(MANUAL_DEPS)
-TEST_DEPS := $(DEB_DEPS) $(BUILD_DEPS) $(DOCS_DEPS) ccache flac libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
+TEST_DEPS := $(DEB_DEPS) $(BUILD_DEPS) $(DOCS_DEPS) $(BENCH_DEPS) ccache flac libgtest-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
 	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS) $(ARM64_DEPS) $(INSTALLER_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
 # Compiles are cached when ccache is there (make test installs it), with paths
@@ -67,13 +69,16 @@ LINUX_DIST := dist/linux-x86_64
 DIST_BUILD := build/dist
 
 .PHONY: all install uninstall test deps test-deps windows-deps mingw-libs arm64-deps arm64-sysroot dist-deps third-party release \
-	windows arm64 installer-deps windows-installer deb deb-deps dist-debs bench check-format clean dist dist-linux-x86_64 \
+	windows arm64 installer-deps windows-installer deb deb-deps dist-debs bench bench-deps check-format clean dist dist-linux-x86_64 \
 	dist-linux-aarch64 dist-windows-x86_64 docs docs-deps manual-deps
 
 all: release
 
 deps:
 	@scripts/install_deps.sh $(BUILD_DEPS) libbenchmark-dev
+
+bench-deps:
+	@scripts/install_deps.sh $(BENCH_DEPS)
 
 test-deps:
 	@scripts/install_deps.sh $(TEST_DEPS)
@@ -122,11 +127,12 @@ docs: deps docs-deps third-party
 	cmake --build $(DOCS_BUILD) -j$(JOBS) --target tarnwick tarnwick-render docs_pictures -- --no-print-directory
 	scripts/docs/make.sh $(DOCS_BUILD)
 
-bench: release
+bench: release bench-deps
 	build/release/bench/host_process_bench --benchmark_counters_tabular=true
 	build/release/bench/process_bench --benchmark_counters_tabular=true
 	build/release/bench/editor_bench --benchmark_counters_tabular=true
 	build/release/bench/render_bench
+	build/release/bench/plain_render_bench --benchmark_counters_tabular=true
 	build/release/bench/loudness_bench
 
 # $(call cross_release,BUILD,TOOLCHAIN,DIST): a cross-built release without

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Vontair
 # The Windows setup program, built from this build's files and run under Wine
-# in a prefix of its own (removed afterwards): its pages one by one (a picture of each into
-# PICTURES_DIR), silent installs for all users and for the current user, the
+# in a prefix of its own (removed afterwards): its pages and the uninstaller's one by one (a picture of each into
+# PICTURES_DIR), silent installs for all users and for the current user, nine reinstalls then one uninstall, the
 # uninstall entry's values, the installed DLL through the CLAP and VST3 test
 # hosts, the installed tarnwick-render and its folder on the scope's PATH, an upgrade, a refused downgrade, the component switch, a stranger's
 # file in the way, an uninstall while a host holds the plug-in, and uninstalls that leave the prefix's files and uninstall
@@ -46,9 +46,9 @@ mkdir -p "$stage"
 # As dist/windows-x86_64 holds them: the renderer, its DLLs and every notice beside the plug-ins.
 cp -r "$build_dir/tarnwick.clap" "$build_dir/tarnwick.vst3" "$build_dir"/tarnwick-*-license.txt \
   "$build_dir/render/tarnwick-render.exe" "$build_dir"/render/*.dll "$build_dir"/render/tarnwick-*-license.txt "$stage/"
-[ -f "$build_dir/LICENSE" ] && cp "$build_dir/LICENSE" "$stage/"
+cp "$source_dir/LICENSE" "$stage/"
 cp -r "$stage" "$work/files-old"
-echo "A notice only the older version shipped." > "$work/files-old/tarnwick-retired-license.txt"
+echo "A notice only the older version shipped." > "$work/files-old/tarnwick.vst3/Contents/Resources/tarnwick-retired-license.txt"
 # The same files, copied elsewhere (new file times) and built again: the same bytes.
 sleep 1
 cp -r "$stage" "$work/another-copy-of-the-files"
@@ -121,28 +121,42 @@ uninstall() {
   return $status
 }
 
-# The files a component put in place, compared with what was built.
+# The notices a folder holds, a name a line.
+notices_in() { find "$1" -maxdepth 1 -name 'tarnwick-*-license.txt' ! -name tarnwick-license.txt -printf '%f\n' | LC_ALL=C sort; }
+# What the zip ships beside them (it holds the build's files as they are): each
+# notice in the folder has its copy there.
+same_notices_as_zip() {
+  local folder=$1 label=$2 notice
+  for notice in $(notices_in "$folder"); do
+    cmp -s "$stage/$notice" "$folder/$notice" || fail "$label: $notice is not the zip's"
+  done
+}
+
+# The files a component put in place, compared with what was built: the
+# bundle exactly as the zip has it, and beside tarnwick.clap the notices of
+# the module it is, which the bundle carries.
 same_files() {
   local where=$1 label=$2
   cmp -s "$stage/tarnwick.clap" "$where/CLAP/tarnwick.clap" || fail "$label: CLAP/tarnwick.clap is not the built one"
-  for notice in "$stage"/tarnwick-*-license.txt; do
-    cmp -s "$notice" "$where/CLAP/$(basename "$notice")" || fail "$label: CLAP/$(basename "$notice") missing or not the built one"
-  done
-  [ -s "$where/CLAP/tarnwick-license.txt" ] || fail "$label: our licence is not beside tarnwick.clap"
-  (cd "$stage/tarnwick.vst3" && find . -type f) | while read -r f; do
-    cmp -s "$stage/tarnwick.vst3/$f" "$where/VST3/tarnwick.vst3/$f" || echo "$f"
-  done > "$work/vst3-diff"
-  [ -s "$work/vst3-diff" ] && fail "$label: bundle files differ from the built ones: $(cat "$work/vst3-diff")"
-  [ -s "$where/VST3/tarnwick.vst3/Contents/Resources/LICENSE" ] || fail "$label: our licence is not in the bundle's Resources"
+  [ "$(notices_in "$where/CLAP")" = "$(notices_in "$stage/tarnwick.vst3/Contents/Resources")" ] ||
+    fail "$label: the notices beside tarnwick.clap are not the plug-in's:" $(notices_in "$where/CLAP")
+  same_notices_as_zip "$where/CLAP" "$label"
+  cmp -s "$stage/LICENSE" "$where/CLAP/tarnwick-license.txt" || fail "$label: our licence is not beside tarnwick.clap"
+  diff -r "$stage/tarnwick.vst3" "$where/VST3/tarnwick.vst3" > "$work/vst3-diff" ||
+    fail "$label: the installed bundle is not the zip's: $(cat "$work/vst3-diff")"
 }
 
-# The renderer, its DLLs and the licences in the program folder, as built.
+# The renderer, its DLLs and their notices in the program folder, as built:
+# the renderer's pieces' and those of the libraries in the DLLs.
 same_render() {
   local where=$1 label=$2
-  for f in "$stage/tarnwick-render.exe" "$stage"/*.dll "$stage"/tarnwick-*-license.txt; do
+  for f in "$stage/tarnwick-render.exe" "$stage"/*.dll; do
     cmp -s "$f" "$where/$(basename "$f")" || fail "$label: $(basename "$f") missing from the program folder or not the built one"
   done
-  [ -s "$where/tarnwick-license.txt" ] || fail "$label: our licence is not beside tarnwick-render.exe"
+  [ "$(notices_in "$where")" = "$( (notices_in "$build_dir/licences/tarnwick-render"; notices_in "$build_dir/render") | LC_ALL=C sort -u)" ] ||
+    fail "$label: the notices beside tarnwick-render.exe are not the renderer's and its libraries':" $(notices_in "$where")
+  same_notices_as_zip "$where" "$label"
+  cmp -s "$stage/LICENSE" "$where/tarnwick-license.txt" || fail "$label: our licence is not beside tarnwick-render.exe"
 }
 
 # PATH holds entries of others, for all users and for the user (the latter
@@ -155,23 +169,54 @@ before=$(snapshot)
 before_outside=$(outside_profile)
 echo "Prefix ready; setup programs built."
 
+# The page installer_pages saved whose title is $2, in folder $1 (its texts).
+page_of() { grep -lx "$2" "$1"/[0-9][0-9]-*.txt 2> /dev/null | head -n 1; }
+# Fails unless a page's texts name each of the folders given (Windows paths).
+names_folders() {
+  local page=$1 label=$2 folder
+  shift 2
+  [ -n "$page" ] || { fail "$label: no such page"; return; }
+  for folder in "$@"; do grep -qF "$folder" "$page" || fail "$label does not name $folder: $(tr -d '\r' < "$page")"; done
+}
+# Walks pages with installer_pages (its own checks included) into a folder of pictures.
+walk_pages() {
+  local folder=$1 status
+  shift
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  wine "$(win "$pages_exe")" "$(win "$folder")" "$@" > "$work/pages.log" 2>&1
+  status=$?
+  tr -d '\r' < "$work/pages.log"
+  return $status
+}
+
 # 1. The pages, as a person clicks through them (for all users: Wine's user
-# is an administrator), a picture of each.
+# is an administrator), a picture of each; then the uninstaller's.
 rm -rf "$pictures"
-mkdir -p "$pictures"
-wine "$(win "$pages_exe")" "$(win "$pictures")" "$(win "$setup")" > "$work/pages.log" 2>&1
+walk_pages "$pictures" "$(win "$setup")"
 status=$?
-cat "$work/pages.log" | tr -d '\r'
-count=$(find "$pictures" -name '*.png' | wc -l)
-if [ $status -eq 0 ] && [ "$count" -eq 6 ]; then pass "six pages shown and pictured in $pictures"; else fail "pages: exit $status, $count pictures"; fi
+count=$(find "$pictures" -maxdepth 1 -name '[0-9][0-9]-*.txt' | wc -l)
+if [ $status -eq 0 ] && [ "$count" -eq 7 ]; then pass "seven pages shown and pictured in $pictures"; else fail "pages: exit $status, $count pages"; fi
+prog='C:\Program Files\Vontair\tarnwick'
+common_win='C:\Program Files\Common Files'
+names_folders "$(page_of "$pictures" "Where the Files Go")" "the page before installing" \
+  "$common_win\CLAP" "$common_win\VST3" "$prog"
 same_files "$common" "installed through the pages"
 same_render "$drive_c/Program Files/Vontair/tarnwick" "installed through the pages"
-uninstall HKLM || fail "uninstall after the pages"
+# From a copy, run in place (_?=) so that Wine returns when it is done, as uninstall() does.
+cp "$drive_c/Program Files/Vontair/tarnwick/uninstall.exe" "$work/un.exe"
+walk_pages "$pictures/uninstall" "$(win "$work/un.exe")" /AllUsers "_?=$prog"
+status=$?
+[ $status -eq 0 ] || fail "the uninstaller's pages: exit $status"
+names_folders "$(page_of "$pictures/uninstall" "Uninstall tarnwick")" "the uninstaller's first page" \
+  "$common_win\CLAP" "$common_win\VST3" "$prog"
+rm -f "$work/un.exe"
+diff <(echo "$before") <(snapshot) > "$work/left" || fail "the uninstall through its pages left or took: $(cat "$work/left")"
+pass "the uninstaller's pages name every folder, and it leaves the prefix as before"
 
 # 2. Silent, for all users: files, entry, the test hosts on the installed DLL.
 run "$setup" /S /AllUsers || fail "silent install for all users: exit $?"
 same_files "$common" "all users"
-prog='C:\Program Files\Vontair\tarnwick'
 same_render "$drive_c/Program Files/Vontair/tarnwick" "all users"
 grep -qs '<img src="data:image/png;base64,' "$drive_c/Program Files/Vontair/tarnwick/tarnwick-manual.html" ||
   fail "all users: no manual with its pictures in the program folder"
@@ -320,6 +365,31 @@ wait $holder
 uninstall HKCU || fail "uninstall once the host let go: exit $?"
 diff <(echo "$before") <(snapshot) > "$work/left" || fail "after the second uninstall: $(cat "$work/left")"
 pass "the plug-ins alone leave the renderer and PATH out; a plug-in in use: the uninstall stops with exit 2, keeps its entry, and finishes once the host lets go"
+
+# 9. Nine installs of the same scope, then one uninstall, for each scope: each
+# reinstall creates again the folders the uninstall before it removed, yet
+# notes each once; so does one over an entry that noted some many times (as
+# an earlier version did). Then nothing is left.
+# The folders an entry notes, a line each, sorted (a folder noted twice shows twice).
+noted_folders() { entry "$1" CreatedFolders | tr '|' '\n' | sed '/^$/d' | LC_ALL=C sort; }
+reinstalls() {
+  local scope=$1 root=$2 first n
+  run "$setup" /S "/$scope" || fail "$scope: the first install: exit $?"
+  first=$(noted_folders "$root")
+  [ -n "$first" ] || fail "$scope: the first install noted no folders"
+  for n in $(seq 2 9); do
+    run "$setup" /S "/$scope" || fail "$scope: install $n: exit $?"
+    [ "$(noted_folders "$root")" = "$first" ] || { fail "$scope: install $n noted: $(noted_folders "$root")"; break; }
+  done
+  wine reg add "$root\\$key\\tarnwick" /v CreatedFolders /d "$(entry "$root" CreatedFolders)$(entry "$root" CreatedFolders)" /f > /dev/null 2>&1
+  run "$setup" /S "/$scope" || fail "$scope: the install over folders noted twice: exit $?"
+  [ "$(noted_folders "$root")" = "$first" ] || fail "$scope: over folders noted twice, the install noted: $(noted_folders "$root")"
+  uninstall "$root" || fail "$scope: the uninstall after the reinstalls: exit $?"
+  diff <(echo "$before") <(snapshot) > "$work/left" || fail "$scope: the uninstall after the reinstalls left or took: $(cat "$work/left")"
+}
+reinstalls AllUsers HKLM
+reinstalls CurrentUser HKCU
+pass "ten installs of each scope note each folder once; one uninstall then leaves the prefix as before"
 
 [ $failures -eq 0 ] && echo "windows installer: all checks passed" && exit 0
 echo "windows installer: $failures failures"

@@ -1,18 +1,26 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 Vontair
 
-// Walks a setup program through its pages as a person pressing Next does,
-// saving a picture of each page once it is ready (its Next button enabled):
+// Walks a setup program (or uninstaller) through its pages as a person
+// pressing Next does, saving a picture of each page once it is ready (its
+// Next button enabled):
 //   installer_pages OUT_DIR SETUP [ARGS...]
-// writes OUT_DIR/NN-title.png for each page and exits with the setup
-// program's exit code; 90 when a page does not come or the setup window
-// never shows, 91 on a usage or picture error.
+// writes OUT_DIR/NN-title.png and NN-title.txt (the page's texts) for each
+// page, and on a page with a list of components NN-title-K.png for each
+// component's description. It checks what a reader sees: a page that says
+// "Click X" has its button read X, and each component's description shows
+// whole in its box. Exits with the setup program's exit code; 90 when a page
+// does not come or the setup window never shows, 91 on a usage or picture
+// error, 92 when a check failed (the walk goes on to the end).
 #include "uncompressed_png.h"
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +29,7 @@ namespace {
 constexpr int NEXT_BUTTON = 1;
 constexpr int HEADER_TITLE = 1037;   // Modern UI's header text
 constexpr int WELCOME_TITLE = 1201;  // its welcome and finish pages' title
+constexpr int DESCRIPTION_TEXT = 1043;  // the components page's description
 constexpr DWORD PAGE_TIMEOUT_MS = 60000;
 
 struct Search {
@@ -49,9 +58,88 @@ HWND setup_window(DWORD pid) {
 
 std::string text_of(HWND control) {
     if (!control || !IsWindowVisible(control)) return "";
-    char text[256] = {};
+    char text[2048] = {};
     GetWindowTextA(control, text, sizeof text);
     return text;
+}
+
+std::string class_of(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+// The visible children of a page of these classes, in order.
+struct Children {
+    std::vector<std::string> classes;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collect_child(HWND child, LPARAM data) {
+    auto* children = reinterpret_cast<Children*>(data);
+    if (!IsWindowVisible(child)) return TRUE;
+    for (const auto& name : children->classes) {
+        if (class_of(child) == name) children->found.push_back(child);
+    }
+    return TRUE;
+}
+
+std::vector<HWND> children_of(HWND page, std::vector<std::string> classes) {
+    Children children{std::move(classes), {}};
+    EnumChildWindows(page, collect_child, reinterpret_cast<LPARAM>(&children));
+    return children.found;
+}
+
+// The texts a reader sees on a page, a line each (the licence's rich text
+// aside: it is the licence, not the page's).
+std::string page_text(HWND page) {
+    std::string text;
+    for (HWND child : children_of(page, {"Static", "Button", "Edit"})) {
+        std::string line = text_of(child);
+        std::erase(line, '\r');
+        if (!line.empty()) text += line + "\n";
+    }
+    return text;
+}
+
+// A button's words: "Next >" -> "Next", "I &Agree" -> "I Agree".
+std::string button_words(std::string text) {
+    std::erase(text, '&');
+    if (text.ends_with(" >")) text.resize(text.size() - 2);
+    return text;
+}
+
+// "" when each "Click X to" on the page names its button, else the fault.
+std::string click_fault(const std::string& text, const std::string& button) {
+    const std::string click = "Click ";
+    for (auto at = text.find(click); at != std::string::npos; at = text.find(click, at + 1)) {
+        const auto start = at + click.size();
+        const auto end = text.find(" to ", start);
+        if (end == std::string::npos) continue;
+        const std::string named = text.substr(start, end - start);
+        if (named != button) return "the page says \"Click " + named + "\" but its button reads \"" + button + "\"";
+    }
+    return "";
+}
+
+// Whether a static control shows its whole text: the height its lines take
+// in its width fits its box. Measured in the setup's dialog font, MS Shell
+// Dlg 8 pt (its dialogs say so; another process cannot use its font handle).
+bool shows_whole(HWND control) {
+    const std::string text = text_of(control);
+    RECT box{};
+    GetClientRect(control, &box);
+    HDC dc = GetDC(control);
+    HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, "MS Shell Dlg");
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT needed{0, 0, box.right, 0};
+    DrawTextA(dc, text.c_str(), -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(control, dc);
+    return needed.bottom <= box.bottom && needed.right <= box.right;
 }
 
 // "Choose Components" -> "choose-components".
@@ -101,6 +189,35 @@ bool save_picture(HWND window, const std::string& path) {
     return uncompressed_png::write(path, width, height, rgb);
 }
 
+// On a page with a list of components: selects each in turn, as a person
+// going down the list does, and checks that its description shows whole,
+// with a picture of each. False when one does not.
+bool check_descriptions(HWND window, HWND page, const std::string& base, int page_number) {
+    const auto trees = children_of(page, {WC_TREEVIEWA});
+    if (trees.empty()) return true;
+    HWND tree = trees.front();
+    HWND description = GetDlgItem(page, DESCRIPTION_TEXT);
+    bool whole = true;
+    int item_number = 0;
+    // The first is selected already: selecting it again would show nothing new.
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, 0);
+    auto item = reinterpret_cast<LPARAM>(TreeView_GetRoot(tree));
+    for (; item != 0; item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, item)) {
+        SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, item);
+        Sleep(300);
+        const std::string text = text_of(description);
+        ++item_number;
+        save_picture(window, base + "-" + std::to_string(item_number) + ".png");
+        std::printf("  component %d: %s\n", item_number, text.c_str());
+        if (text.empty() || !shows_whole(description)) {
+            std::printf("FAULT on page %d: component %d's description does not show whole: \"%s\"\n", page_number,
+                        item_number, text.c_str());
+            whole = false;
+        }
+    }
+    return whole;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +238,7 @@ int main(int argc, char** argv) {
     }
     HWND seen_page = nullptr;
     int pages = 0;
+    int faults = 0;
     DWORD waited = 0;
     while (WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT) {
         waited += 100;
@@ -141,13 +259,22 @@ int main(int argc, char** argv) {
         if (title.empty()) title = text_of(GetDlgItem(page, WELCOME_TITLE));
         char prefix[8];
         std::snprintf(prefix, sizeof prefix, "%02d-", ++pages);
-        const std::string path = out + "\\" + prefix + file_name_of(title.empty() ? "page" : title) + ".png";
+        const std::string base = out + "\\" + prefix + file_name_of(title.empty() ? "page" : title);
+        const std::string path = base + ".png";
         if (!save_picture(window, path)) {
             std::fprintf(stderr, "installer_pages: cannot write %s\n", path.c_str());
             TerminateProcess(process.hProcess, 91);
             return 91;
         }
         std::printf("page %d: %s\n", pages, title.c_str());
+        const std::string text = page_text(page);
+        std::ofstream(base + ".txt", std::ios::binary) << title << "\n" << text;
+        const std::string fault = click_fault(text, button_words(text_of(next)));
+        if (!fault.empty()) {
+            std::printf("FAULT on page %d: %s\n", pages, fault.c_str());
+            ++faults;
+        }
+        if (!check_descriptions(window, page, base, pages)) ++faults;
         std::fflush(stdout);
         seen_page = page;
         waited = 0;
@@ -157,5 +284,9 @@ int main(int argc, char** argv) {
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    if (faults > 0) {
+        std::printf("%d faults on the pages\n", faults);
+        return 92;
+    }
     return static_cast<int>(code);
 }

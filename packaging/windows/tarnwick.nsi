@@ -5,7 +5,9 @@
 ; /CurrentUser), silent with /S, components picked with
 ; /Components=clap,vst3,render; the renderer's folder goes on the scope's PATH
 ; unless /NoPath. The manual (tarnwick-manual.html) goes into the program
-; folder with any component; the finish page offers to open it. Built by
+; folder with any component; the finish page offers to open it. A page
+; before installing shows where each component goes, and the uninstaller's
+; first page what it removes from where. Built by
 ; build_installer.sh, which defines VERSION, VERSION4, OUTFILE, LICENCE_TEXT
 ; and generates files.nsh (the Install*/Remove* macros, one pair per
 ; component and one for the manual, and RefuseForeignLibraries for the
@@ -60,13 +62,17 @@ VIAddVersionKey /LANG=1033 LegalCopyright "Copyright (c) 2026 ${PUBLISHER}"
 !include WordFunc.nsh
 !include Sections.nsh
 !include WinMessages.nsh
+!include nsDialogs.nsh
+!define /ifndef TVM_GETITEMHEIGHT 0x111C
 
 ; Where the plug-ins go in the chosen scope; the folders this install
-; created, deepest first, "|"-separated. The uninstall key is under SHCTX:
-; HKLM for all users, HKCU for one (MultiUser sets the context).
+; created, deepest first, each once, each followed by "|". The uninstall key
+; is under SHCTX: HKLM for all users, HKCU for one (MultiUser sets the context).
 Var ClapDir
 Var Vst3Dir
 Var CreatedFolders
+; What the folders page shows.
+Var FolderText
 ; The folder this install put on PATH, else "".
 Var PathAdded
 ; PATH as ReadPath found it in the scope's environment key, and whether it
@@ -85,10 +91,13 @@ Var LeftForeign
 !insertmacro MUI_PAGE_WELCOME
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Above: the MIT licence of ${PRODUCT}, then the licences of the parts it carries. Click I Agree to continue."
 !insertmacro MUI_PAGE_LICENSE "${LICENCE_TEXT}"
-; The list as wide as the page, so that the renderer's names show whole.
+; The list as wide as the page, so that the renderer's names show whole; the
+; description below it taller than Modern UI makes it (see ComponentsShow).
 !define MUI_COMPONENTSPAGE_SMALLDESC
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW ComponentsShow
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
+Page custom FoldersPage
 ; The progress page stays until Next, its list of what was done in view.
 !define MUI_FINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_PAGE_INSTFILES
@@ -99,7 +108,7 @@ Var LeftForeign
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
 
-!insertmacro MUI_UNPAGE_CONFIRM
+UninstPage custom un.FoldersPage
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE English
@@ -128,6 +137,36 @@ Section "-Checks"
   Call CheckTarget
 SectionEnd
 
+; Pop: a folder this install created. Puts it first in $CreatedFolders, and
+; nowhere else: a reinstall creates again the folders the uninstall before it
+; removed, and each is removed before the folders it is in.
+Function NoteFolder
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $1 "$0|"
+  StrCpy $2 1
+  ${Do}
+    ClearErrors
+    ${WordFind} $CreatedFolders "|" "E+$2" $3
+    ${If} ${Errors}
+      ${Break}
+    ${EndIf}
+    ; Letters in any case name the same folder (StrCmp ignores case).
+    ${If} $3 != ""
+    ${AndIf} $3 != $0
+      StrCpy $1 "$1$3|"
+    ${EndIf}
+    IntOp $2 $2 + 1
+  ${Loop}
+  StrCpy $CreatedFolders $1
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; Pop: a folder. Creates it and the missing folders above it, noting each.
 Function CreateFolder
   Exch $0
@@ -139,7 +178,8 @@ Function CreateFolder
       Call CreateFolder
     ${EndIf}
     CreateDirectory $0
-    StrCpy $CreatedFolders "$0|$CreatedFolders"
+    Push $0
+    Call NoteFolder
   ${EndIf}
   Pop $1
   Pop $0
@@ -174,20 +214,28 @@ Section "-Manual"
   !insertmacro InstallManual $INSTDIR
 SectionEnd
 
+; Push: the components ticked, as the uninstall entry lists them ("clap vst3 render ").
+Function SelectedComponents
+  Push $0
+  StrCpy $0 ""
+  ${If} ${SectionIsSelected} ${SecClap}
+    StrCpy $0 "$0clap "
+  ${EndIf}
+  ${If} ${SectionIsSelected} ${SecVst3}
+    StrCpy $0 "$0vst3 "
+  ${EndIf}
+  ${If} ${SectionIsSelected} ${SecRender}
+    StrCpy $0 "$0render "
+  ${EndIf}
+  Exch $0
+FunctionEnd
+
 Section "-Uninstall entry"
   !insertmacro CreateFolder $INSTDIR
   SetOutPath $INSTDIR
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
-  StrCpy $R0 ""
-  ${If} ${SectionIsSelected} ${SecClap}
-    StrCpy $R0 "$R0clap "
-  ${EndIf}
-  ${If} ${SectionIsSelected} ${SecVst3}
-    StrCpy $R0 "$R0vst3 "
-  ${EndIf}
-  ${If} ${SectionIsSelected} ${SecRender}
-    StrCpy $R0 "$R0render "
-  ${EndIf}
+  Call SelectedComponents
+  Pop $R0
   ; Kilobytes, as the entry wants them.
   StrCpy $R3 0
   ${If} ${SectionIsSelected} ${SecClap}
@@ -371,6 +419,75 @@ Function AddToPath
   !insertmacro AnnouncePath
 FunctionEnd
 
+; ---- Where the files go: shown before installing and before uninstalling ----
+
+!macro FolderFunctions UN
+; Pop: the components ("clap vst3 render "), then "1" when the renderer's
+; folder is on PATH. $FolderText: the scope, then each component's folder.
+Function ${UN}DescribeFolders
+  Exch $0
+  Exch
+  Exch $1
+  Push $2
+  ${If} $MultiUser.InstallMode == AllUsers
+    StrCpy $FolderText "for all users of this computer:"
+  ${Else}
+    StrCpy $FolderText "for you alone:"
+  ${EndIf}
+  ClearErrors
+  ${WordFind} $0 "clap" "E*" $2
+  ${IfNot} ${Errors}
+    StrCpy $FolderText "$FolderText$\r$\n$\r$\nThe CLAP plug-in, tarnwick.clap:$\r$\n      $ClapDir"
+  ${EndIf}
+  ClearErrors
+  ${WordFind} $0 "vst3" "E*" $2
+  ${IfNot} ${Errors}
+    StrCpy $FolderText "$FolderText$\r$\n$\r$\nThe VST3 plug-in, the tarnwick.vst3 bundle:$\r$\n      $Vst3Dir"
+  ${EndIf}
+  ClearErrors
+  ${WordFind} $0 "render" "E*" $2
+  ${If} ${Errors}
+    StrCpy $FolderText "$FolderText$\r$\n$\r$\nThe manual and the uninstaller:"
+  ${ElseIf} $1 == 1
+    StrCpy $FolderText "$FolderText$\r$\n$\r$\ntarnwick-render with its libraries (this folder on PATH), the manual and the uninstaller:"
+  ${Else}
+    StrCpy $FolderText "$FolderText$\r$\n$\r$\ntarnwick-render with its libraries, the manual and the uninstaller:"
+  ${EndIf}
+  StrCpy $FolderText "$FolderText$\r$\n      $INSTDIR"
+  ClearErrors
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Pop: what the page says. Shows it on a page of its own.
+Function ${UN}ShowFolders
+  Exch $0
+  Push $1
+  nsDialogs::Create 1018
+  Pop $1
+  ${NSD_CreateLabel} 0 0 100% 100% $0
+  nsDialogs::Show
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro FolderFunctions ""
+!insertmacro FolderFunctions "un."
+
+Function FoldersPage
+  !insertmacro MUI_HEADER_TEXT "Where the Files Go" "The folders ${PRODUCT} ${VERSION} is installed into."
+  ${If} ${SectionIsSelected} ${SecPath}
+    Push 1
+  ${Else}
+    Push ""
+  ${EndIf}
+  Call SelectedComponents
+  Call DescribeFolders
+  Push "Setup puts ${PRODUCT} into these folders, $FolderText$\r$\n$\r$\nEach folder gets the licences of what goes into it. $(^ClickInstall)"
+  Call ShowFolders
+FunctionEnd
+
 ; Pop: a component's name from /Components=; selects it, or refuses the run.
 Function SelectComponent
   Exch $0
@@ -531,22 +648,93 @@ Function CheckTarget
       ${EndIf}
       Delete "$R2\${UNINSTALLER}"
     ${EndIf}
-    ; Folders the earlier install created stay ours to remove.
-    StrCpy $CreatedFolders $R4
+    ; Folders the earlier install created stay ours to remove, each once
+    ; (an earlier version noted some again on each reinstall): from the
+    ; last to the first, so that each keeps its first place.
+    StrCpy $R5 -1
+    ${Do}
+      ClearErrors
+      ${WordFind} $R4 "|" "E$R5" $R6
+      ${If} ${Errors}
+        ${Break}
+      ${EndIf}
+      ${If} $R6 != ""
+        Push $R6
+        Call NoteFolder
+      ${EndIf}
+      IntOp $R5 $R5 - 1
+    ${Loop}
   ${EndIf}
 FunctionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
-  !insertmacro MUI_DESCRIPTION_TEXT ${SecClap} "tarnwick.clap, for CLAP hosts, with its licences beside it."
-  !insertmacro MUI_DESCRIPTION_TEXT ${SecVst3} "The tarnwick.vst3 bundle, for VST3 hosts."
-  !insertmacro MUI_DESCRIPTION_TEXT ${SecRender} "tarnwick-render.exe, to render audio files through tarnwick from the command line, with its libraries and licences: in Program Files\Vontair\tarnwick (for you alone: %LOCALAPPDATA%\Programs\Vontair\tarnwick)."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecClap} "tarnwick.clap, for CLAP hosts, in the CLAP folder, with the licences of what it holds."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecVst3} "The tarnwick.vst3 bundle, for VST3 hosts, in the VST3 folder, with the licences of what it holds."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecRender} "tarnwick-render.exe, to render audio files through tarnwick from the command line, in tarnwick's program folder with its libraries and their licences."
   !insertmacro MUI_DESCRIPTION_TEXT ${SecPath} "Puts the tarnwick-render folder on PATH (for all users or for you, as installed), so that a command prompt finds tarnwick-render by name. The uninstaller takes it off again."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+; Pop: a control of the components page. Moves its top up by $6 pixels, its
+; bottom staying.
+Function RaiseControl
+  Exch $8
+  System::Call '*(i, i, i, i) p .r9'
+  System::Call 'user32::GetWindowRect(p r8, p r9)'
+  System::Call 'user32::MapWindowPoints(p 0, p $mui.ComponentsPage, p r9, i 2)'
+  System::Call '*$9(i .r1, i .r2, i .r3, i .r4)'
+  System::Free $9
+  IntOp $2 $2 - $6
+  IntOp $3 $3 - $1
+  IntOp $4 $4 - $2
+  System::Call 'user32::SetWindowPos(p r8, p 0, i r1, i r2, i r3, i r4, i 0x14)'
+  Pop $8
+FunctionEnd
+
+; The components' list keeps the height of its items, and the description
+; box below it takes the rest, so that each description shows whole.
+Function ComponentsShow
+  ; The list's and the description's boxes, in the page's coordinates.
+  System::Call '*(i, i, i, i) p .r0'
+  System::Call 'user32::GetWindowRect(p $mui.ComponentsPage.Components, p r0)'
+  System::Call 'user32::MapWindowPoints(p 0, p $mui.ComponentsPage, p r0, i 2)'
+  System::Call '*$0(i .r1, i .r2, i .r3, i .r4)'
+  ; Five items' height: the four and a margin.
+  SendMessage $mui.ComponentsPage.Components ${TVM_GETITEMHEIGHT} 0 0 $5
+  IntOp $5 $5 * 5
+  IntOp $6 $4 - $2
+  IntOp $6 $6 - $5
+  ${If} $6 > 0
+    IntOp $7 $3 - $1
+    System::Call 'user32::SetWindowPos(p $mui.ComponentsPage.Components, p 0, i 0, i 0, i r7, i r5, i 0x16)'
+    Push $mui.ComponentsPage.DescriptionTitle
+    Call RaiseControl
+    Push $mui.ComponentsPage.DescriptionText
+    Call RaiseControl
+  ${EndIf}
+  System::Free $0
+FunctionEnd
 
 ; ---- The uninstaller ----
 
 Function un.onInit
   !insertmacro MULTIUSER_UNINIT
+  ReadRegStr $ClapDir SHCTX "${UNINSTALL_KEY}" ClapFolder
+  ReadRegStr $Vst3Dir SHCTX "${UNINSTALL_KEY}" Vst3Folder
+FunctionEnd
+
+Function un.FoldersPage
+  !insertmacro MUI_HEADER_TEXT "Uninstall ${PRODUCT}" "Remove ${PRODUCT} ${VERSION} from your computer."
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" PathEntry
+  ${If} $0 != ""
+    Push 1
+  ${Else}
+    Push ""
+  ${EndIf}
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" Components
+  Push $0
+  Call un.DescribeFolders
+  Push "This removes ${PRODUCT} from these folders, $FolderText$\r$\n$\r$\nWhat others put there stays. $(^ClickUninstall)"
+  Call un.ShowFolders
 FunctionEnd
 
 ; Pop: a file of ours. Deletes it; when Windows will not (a host has it

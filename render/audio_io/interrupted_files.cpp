@@ -21,7 +21,9 @@ struct Slot {
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 
-Slot slots[CAPACITY];
+// Constant-initialised: the slots lie in zero pages the system maps only as
+// they are used, rather than being written at start-up.
+constinit Slot slots[CAPACITY];
 std::atomic<int> ending{0};
 std::atomic<std::size_t> batch_total{0};
 std::atomic<std::size_t> files_kept{0};

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 class PcmQuantizer {
@@ -35,6 +36,27 @@ public:
         const auto rounded = static_cast<std::int64_t>((clamped + ROUNDING) - ROUNDING);
         // Shifting as unsigned keeps the negative values' bits without undefined behaviour.
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(rounded) << shift_);
+    }
+
+    // `count` samples at once, each to the value operator() gives it.
+    void quantize(const float* samples, std::int32_t* out, std::size_t count) noexcept {
+        if (dither_) {
+            for (std::size_t i = 0; i < count; ++i) out[i] = (*this)(samples[i]);
+            return;
+        }
+        // Undithered, no sample depends on another: a loop without branches or
+        // calls, which the compiler turns into vector code (its file is built
+        // without trapping maths, so the comparisons may be).
+        // The members are copied, since `out` could alias the int among them.
+        constexpr double ROUNDING = 0x1.8p52;
+        const double scale = scale_, low = low_, high = high_;
+        const int shift = shift_;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double sample = samples[i];
+            const double scaled = sample == sample ? sample * scale : 0.0;
+            const double rounded = (std::min(std::max(scaled, low), high) + ROUNDING) - ROUNDING;
+            out[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(rounded)) << shift);
+        }
     }
 
 private:

@@ -186,10 +186,14 @@ SoundFileWriter::SoundFileWriter(int fd, const std::string& shown, int format, i
     info.format = format;
     info.samplerate = encodable_rate(format, sample_rate);
     info.channels = channels;
-    if (info.samplerate != sample_rate) converter_ = std::make_unique<RateConverter>(sample_rate, info.samplerate, channels);
+    if (info.samplerate != sample_rate)
+        converter_ = std::make_unique<RateConverter>(sample_rate, info.samplerate, channels);
     if (streaming && (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
         flac_stream_ = std::make_unique<FlacStream>(fd, expected_frames);
         file_ = sf_open_virtual(flac_stream_->io(), SFM_WRITE, &info, flac_stream_.get());
+    } else if (!streaming) {
+        buffered_ = std::make_unique<BufferedOutput>(fd);
+        file_ = sf_open_virtual(buffered_->io(), SFM_WRITE, &info, buffered_.get());
     } else {
         file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     }
@@ -238,13 +242,16 @@ void SoundFileWriter::write_frames(const float* interleaved, std::size_t frames)
     sf_count_t written = 0;
     if (quantizer_) {
         integers_.resize(samples);
-        for (std::size_t i = 0; i < samples; ++i) integers_[i] = (*quantizer_)(interleaved[i]);
+        quantizer_->quantize(interleaved, integers_.data(), samples);
         written = sf_writef_int(file_, integers_.data(), static_cast<sf_count_t>(frames));
     } else {
         written = sf_writef_float(file_, interleaved, static_cast<sf_count_t>(frames));
     }
-    if (written != static_cast<sf_count_t>(frames))
+    if (written != static_cast<sf_count_t>(frames)) {
+        if (buffered_ && buffered_->error() != 0)
+            throw FileError(shown_ + ": write error (" + std::strerror(buffered_->error()) + ")");
         throw FileError(shown_ + ": write error (" + sf_strerror(file_) + ")");
+    }
 }
 
 // Little-endian samples as WAV holds them: integer PCM from the quantizer's
@@ -284,6 +291,9 @@ void SoundFileWriter::close() {
     file_ = nullptr;
     sf_write_sync(file);
     const int error = sf_error(file);
-    if (sf_close(file) != 0 || error != SF_ERR_NO_ERROR)
-        throw FileError(shown_ + ": write error (" + sf_error_number(error) + ")");
+    const bool closed = sf_close(file) == 0;
+    // A write the buffer could not pass on is the cause libsndfile would name less precisely.
+    if (buffered_ && !buffered_->flush())
+        throw FileError(shown_ + ": write error (" + std::strerror(buffered_->error()) + ")");
+    if (!closed || error != SF_ERR_NO_ERROR) throw FileError(shown_ + ": write error (" + sf_error_number(error) + ")");
 }

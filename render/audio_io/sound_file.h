@@ -6,6 +6,7 @@
 // PCM through PcmQuantizer, float as it is, coded formats by libsndfile).
 #pragma once
 
+#include "audio_io/buffered_output.h"
 #include "audio_io/encoder_quality.h"
 #include "audio_io/flac_stream.h"
 #include "audio_io/pcm_quantizer.h"
@@ -86,6 +87,8 @@ private:
     std::vector<char> stream_bytes_;
     std::optional<PcmQuantizer> quantizer_;
     std::vector<int> integers_;
-    std::unique_ptr<FlacStream> flac_stream_;  // a FLAC stream, written through libsndfile's virtual I/O
+    std::unique_ptr<FlacStream> flac_stream_;
+    std::unique_ptr<BufferedOutput> buffered_;  // a regular file, written through libsndfile's virtual I/O  // a FLAC
+                                                // stream, written through libsndfile's virtual I/O
     std::unique_ptr<RateConverter> converter_;
 };

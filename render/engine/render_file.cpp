@@ -25,6 +25,14 @@ namespace {
 
 constexpr int MAX_CHANNELS = 2;
 
+// Files are read and written this many frames at a time (a whole number of
+// the plug-in's blocks), whatever the block: each call into libsndfile and
+// each system call then carries enough audio to be worth its overhead.
+std::size_t io_chunk_frames(std::uint32_t block) {
+    constexpr std::size_t AT_LEAST = 8192;
+    return (AT_LEAST + block - 1) / block * block;
+}
+
 // Follows one parameter's value through the render as linear gain, for the
 // report's count of samples at the threshold (the 10 ms ramps after
 // automation points are not followed).
@@ -54,25 +62,26 @@ private:
 // beyond `limit` and adds the samples that are not finite (NaN, infinity) to
 // `nonfinite`. Magnitudes are compared as their bit patterns, which order like
 // the non-negative floats they are, and every non-finite one lies at or above
-// infinity's: integer reductions vectorise where float ones would not.
+// infinity's. As signed integers (the sign bit cleared) the comparisons have
+// vector instructions at every instruction set, so the loop is vectorised.
 std::uint64_t measure(const float* samples, std::size_t count, float limit, float& peak,
                       std::uint64_t& nonfinite) noexcept {
-    constexpr std::uint32_t MAGNITUDE = 0x7FFFFFFFu;
-    constexpr std::uint32_t INFINITE = 0x7F800000u;
-    const std::uint32_t limit_bits = std::bit_cast<std::uint32_t>(limit) & MAGNITUDE;
-    std::uint32_t largest = std::bit_cast<std::uint32_t>(peak) & MAGNITUDE;
-    std::uint32_t reached = 0;
-    std::uint32_t not_finite = 0;
+    constexpr std::int32_t MAGNITUDE = 0x7FFFFFFF;
+    constexpr std::int32_t INFINITE = 0x7F800000;
+    const std::int32_t limit_bits = std::bit_cast<std::int32_t>(limit) & MAGNITUDE;
+    std::int32_t largest = std::bit_cast<std::int32_t>(peak) & MAGNITUDE;
+    std::int32_t reached = 0;
+    std::int32_t not_finite = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(samples[i]) & MAGNITUDE;
+        const std::int32_t magnitude = std::bit_cast<std::int32_t>(samples[i]) & MAGNITUDE;
         const bool finite = magnitude < INFINITE;
-        largest = std::max(largest, finite ? magnitude : 0u);
-        reached += finite && magnitude >= limit_bits ? 1u : 0u;
-        not_finite += finite ? 0u : 1u;
+        largest = std::max(largest, finite ? magnitude : 0);
+        reached += finite && magnitude >= limit_bits ? 1 : 0;
+        not_finite += finite ? 0 : 1;
     }
     peak = std::bit_cast<float>(largest);
-    nonfinite += not_finite;
-    return reached;
+    nonfinite += static_cast<std::uint64_t>(not_finite);
+    return static_cast<std::uint64_t>(reached);
 }
 
 std::string samples_text(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " sample" : " samples"); }
@@ -190,20 +199,14 @@ public:
         figures_.gain_db = gain_.decibels();
     }
 
-    // One block of interleaved input frames.
+    // Interleaved input frames, run through the plug-in a block at a time;
+    // what comes out is written at once.
     void run(const float* interleaved, std::size_t frames, const RenderedSink& sink) {
-        split_channels(interleaved, frames);
-        take_automation(frames);
-        measure_input(frames);
-        for (const BlockEvent& e : block_events_) pending_.add((position_ + e.frame) * settings_.oversample, e.change);
-        std::size_t ready = 0;
-        try {
-            ready = oversampler_.process(left_.data(), right_.data(), frames);
-        } catch (const FileError& e) {
-            throw about_input_(e);
+        for (std::size_t done = 0; done < frames; done += settings_.block) {
+            const std::size_t block = std::min<std::size_t>(settings_.block, frames - done);
+            run_block(interleaved + done * static_cast<std::size_t>(channels_), block);
         }
-        emit(oversampler_.left(), oversampler_.right(), ready, sink);
-        position_ += frames;
+        write(sink);
     }
 
     // The frames the oversampler still holds.
@@ -214,7 +217,8 @@ public:
         } catch (const FileError& e) {
             throw about_input_(e);
         }
-        emit(oversampler_.left(), oversampler_.right(), ready, sink);
+        emit(oversampler_.left(), oversampler_.right(), ready);
+        write(sink);
     }
 
     [[nodiscard]] std::uint64_t position() const noexcept { return position_; }
@@ -232,6 +236,21 @@ public:
     }
 
 private:
+    void run_block(const float* interleaved, std::size_t frames) {
+        split_channels(interleaved, frames);
+        take_automation(frames);
+        measure_input(frames);
+        for (const BlockEvent& e : block_events_) pending_.add((position_ + e.frame) * settings_.oversample, e.change);
+        std::size_t ready = 0;
+        try {
+            ready = oversampler_.process(left_.data(), right_.data(), frames);
+        } catch (const FileError& e) {
+            throw about_input_(e);
+        }
+        emit(oversampler_.left(), oversampler_.right(), ready);
+        position_ += frames;
+    }
+
     void split_channels(const float* in, std::size_t frames) {
         float* left = left_.data();
         float* right = right_.data();
@@ -280,10 +299,12 @@ private:
         }
     }
 
-    // Writes what the oversampler has ready (all of a block without oversampling).
-    void emit(const float* left, const float* right, std::size_t frames, const RenderedSink& sink) {
-        out_frames_.resize(frames * static_cast<std::size_t>(channels_));
-        float* out = out_frames_.data();
+    // Interleaves what the oversampler has ready (all of a block without
+    // oversampling) behind the frames not yet written.
+    void emit(const float* left, const float* right, std::size_t frames) {
+        const auto channels = static_cast<std::size_t>(channels_);
+        out_frames_.resize(out_frames_.size() + frames * channels);
+        float* out = out_frames_.data() + out_frames_.size() - frames * channels;
         if (channels_ == 1) {
             std::copy_n(left, frames, out);
             (void)measure(left, frames, 0.0f, figures_.output_peak, figures_.output_nonfinite);
@@ -295,8 +316,13 @@ private:
             (void)measure(left, frames, 0.0f, figures_.output_peak, figures_.output_nonfinite);
             (void)measure(right, frames, 0.0f, figures_.output_peak, figures_.output_nonfinite);
         }
-        if (sink.loudness) sink.loudness->add(out, frames);
-        sink.writer.write(out, frames);
+    }
+
+    void write(const RenderedSink& sink) {
+        const std::size_t frames = out_frames_.size() / static_cast<std::size_t>(channels_);
+        if (sink.loudness) sink.loudness->add(out_frames_.data(), frames);
+        sink.writer.write(out_frames_.data(), frames);
+        out_frames_.clear();
     }
 
     PluginInstance& plugin_;
@@ -398,10 +424,11 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         if (!coded) output_loudness.emplace(info.channels, info.samplerate);
     }
     const RenderedSink sink{writer, output_loudness};
-    std::vector<float> interleaved(std::size_t{settings.block} * static_cast<std::size_t>(info.channels));
+    const std::size_t chunk = io_chunk_frames(settings.block);
+    std::vector<float> interleaved(chunk * static_cast<std::size_t>(info.channels));
     for (;;) {
         const std::size_t frames =
-            held ? held->read(interleaved.data(), settings.block) : reader.read(interleaved.data(), settings.block);
+            held ? held->read(interleaved.data(), chunk) : reader.read(interleaved.data(), chunk);
         if (frames == 0) break;
         if (input_loudness) input_loudness->add(interleaved.data(), frames);
         pass.run(interleaved.data(), frames, sink);

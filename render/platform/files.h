@@ -34,6 +34,8 @@ constexpr char DISCARDING_DEVICE[] = "/dev/null";
 [[nodiscard]] std::int64_t read_some(int fd, void* buffer, std::size_t size);
 [[nodiscard]] std::int64_t write_some(int fd, const void* buffer, std::size_t size);
 bool rewind(int fd);
+// Moves the file position to `offset` from the start.
+[[nodiscard]] bool seek_to(int fd, std::int64_t offset);
 int close_file(int fd);
 
 // A new file `folder`/`stem` plus a unique ending, created exclusively, its

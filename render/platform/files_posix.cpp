@@ -54,6 +54,8 @@ std::int64_t write_some(int fd, const void* buffer, std::size_t size) {
 }
 
 bool rewind(int fd) { return lseek(fd, 0, SEEK_SET) == 0; }
+
+bool seek_to(int fd, std::int64_t offset) { return lseek(fd, static_cast<off_t>(offset), SEEK_SET) == offset; }
 int close_file(int fd) { return close(fd); }
 
 int create_temporary(const std::filesystem::path& folder, const std::string& stem, std::filesystem::path& created) {
