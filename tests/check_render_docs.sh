@@ -23,6 +23,15 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 > /dev/null
 [ -z "$warnings" ] || { echo "man --warnings on $page:"; echo "$warnings"; failed=1; }
 lexgrog "$page" > /dev/null || { echo "lexgrog cannot read the NAME section of $page"; failed=1; }
 
+# Each exit status --help names has its entry under EXIT STATUS.
+statuses=$("$render" --help | sed -n '/^Exit status:/,/^Standard error:/p' | grep -o '\b[0-9]\{1,3\} \(when\|for\|after\)' |
+  cut -d' ' -f1 || true)
+[ -n "$statuses" ] || { echo "tarnwick-render --help names no exit status"; failed=1; }
+exit_entries=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /{/^\.TP/{n;p}}' "$page" | sed 's/^\.B //')
+for status in $statuses; do
+  grep -qx -- "$status" <<< "$exit_entries" || { echo "$page does not describe exit status $status"; failed=1; }
+done
+
 # The values the completion offers after an option are those --help names.
 for option in --format --bits --oversample; do
   help_line=$("$render" --help | grep -- "[ ,]$option ")

@@ -4,10 +4,11 @@
 # Everything that shows a version shows the build's project version: the
 # newest CHANGELOG.md entry, `tarnwick-render --version`, the VST3 bundle's
 # moduleinfo.json and the LV2 description (the host tests check the CLAP
-# descriptor and the VST3 factory), and the Debian packages' changelog.
-#   check_versions.sh VERSION CHANGELOG.md TARNWICK_RENDER MODULEINFO_JSON TARNWICK_TTL DEBIAN_CHANGELOG
+# descriptor and the VST3 factory), the Debian packages' changelog and the
+# renderer's manual page (its footer).
+#   check_versions.sh VERSION CHANGELOG.md TARNWICK_RENDER MODULEINFO_JSON TARNWICK_TTL DEBIAN_CHANGELOG MANUAL_PAGE
 set -euo pipefail
-version=$1 changelog=$2 render=$3 moduleinfo=$4 ttl=$5 debian_changelog=$6
+version=$1 changelog=$2 render=$3 moduleinfo=$4 ttl=$5 debian_changelog=$6 page=$7
 failed=0
 check() {
   if [ "$2" != "$version" ]; then
@@ -17,6 +18,8 @@ check() {
 }
 check "$changelog (newest entry)" "$(sed -n 's/^## \[\{0,1\}\([0-9][0-9.]*\).*/\1/p' "$changelog" | head -n 1)"
 check "$debian_changelog (newest entry)" "$(dpkg-parsechangelog -l "$debian_changelog" -S Version)"
+# .TH's fourth field, the source, is the footer's left side: "tarnwick VERSION".
+check "$page (.TH footer)" "$(sed -n 's/^\.TH [^"]*"tarnwick \([^"]*\)".*/\1/p' "$page")"
 check "tarnwick-render --version" "$("$render" --version | sed -n 's/^tarnwick-render //p')"
 for field in $(grep -o '"Version": *"[^"]*"' "$moduleinfo" | sed 's/.*: *"\(.*\)"/\1/'); do
   check "$moduleinfo" "$field"

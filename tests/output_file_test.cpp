@@ -3,8 +3,9 @@
 
 // OutputFile and write protection: an existing file its user may not write
 // is refused before anything is written, as sox and cp refuse it; one they
-// may write (root may write any) is replaced as before. As root the refusal
-// is tried by a child that has become an unprivileged user.
+// may write (root may write any) is replaced as before, keeping its owner,
+// group and mode. As root the refusal is tried by a child that has become an
+// unprivileged user.
 #include "audio_io/output_file.h"
 #include "render_error.h"
 
@@ -94,6 +95,43 @@ TEST_F(WriteProtection, RootMayReplaceAReadOnlyFile) {
     EXPECT_EQ(replace(target), "");
     EXPECT_EQ(contents(target), "new");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read);
+}
+
+// Root rendering over another user's file gives it back to that user, as cp
+// and sox (which write in place) leave it.
+TEST_F(WriteProtection, AReplacedFileKeepsItsOwnerGroupAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    const fs::path target = dir / "out.wav";
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    write_old(target, mode);
+    ASSERT_EQ(chown(target.c_str(), NOBODY, NOBODY), 0);
+    EXPECT_EQ(replace(target), "");
+    EXPECT_EQ(contents(target), "new");
+    struct stat replaced {};
+    ASSERT_EQ(stat(target.c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_uid, NOBODY);
+    EXPECT_EQ(replaced.st_gid, NOBODY);
+    EXPECT_EQ(fs::status(target).permissions(), mode);
+}
+
+// The rename gives the new audio to the target's name alone: another name of
+// the old file keeps the old audio, and the count of such names is told.
+TEST_F(WriteProtection, OtherNamesOfAReplacedFileKeepTheOldOneAndAreCounted) {
+    const fs::path target = dir / "out.wav";
+    write_old(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_hard_link(target, dir / "other.wav");
+    OutputFile file(target);
+    ASSERT_EQ(write(file.fd(), "new", 3), 3);
+    file.commit();
+    EXPECT_EQ(file.other_names(), 1u);
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(contents(dir / "other.wav"), "old");
+    EXPECT_EQ(fs::hard_link_count(target), 1u);
+
+    OutputFile again(target);
+    ASSERT_EQ(write(again.fd(), "newer", 5), 5);
+    again.commit();
+    EXPECT_EQ(again.other_names(), 0u);
 }
 
 }  // namespace

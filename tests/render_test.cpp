@@ -346,6 +346,22 @@ TEST_F(Render, OutputOntoItsInputDirectlyOrThroughALink) {
     EXPECT_TRUE(read_audio(dir / "in.wav").samples == reference(once, {{"gain", "6"}}).samples);
     EXPECT_EQ(files(), (std::vector<std::string>{"in.wav", "link.wav"}));
 }
+
+// A hard link's other name keeps the old audio (the new file is renamed over
+// the name rendered to), and the render says so of the output.
+TEST_F(Render, AnOutputWithOtherNamesSaysTheyKeepTheOldAudio) {
+    const Audio in = write_fixture(dir / "in.wav", 48000, 2);
+    write_text("out.wav", "old");
+    fs::create_hard_link(dir / "out.wav", dir / "other.wav");
+    const ProgramRun result = run({"--gain", "6", "in.wav", "out.wav"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "tarnwick-render: out.wav: had another name (a hard link); that name keeps the old audio, this one has "
+              "the new\n");
+    EXPECT_TRUE(read_audio(dir / "out.wav").samples == reference(in, {{"gain", "6"}}).samples);
+    std::ifstream other(dir / "other.wav");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "old");
+}
 #endif
 
 struct RefusalCase {
@@ -364,7 +380,16 @@ const std::vector<RefusalCase> REFUSAL_CASES = {
     {"bits_the_container_cannot_hold",
      {"--format", "ogg", "--bits", "16", "in.wav", "out.ogg"},
      2,
-     "Ogg cannot hold 16-bit samples"},
+     "--format ogg --bits 16: Ogg is coded, with no bit depth to choose: leave out --bits\n"},
+    // Before any input is read: the input need not exist.
+    {"bits_a_named_output_cannot_hold",
+     {"--bits", "32", "absent.wav", "out.flac"},
+     2,
+     "out.flac: --bits 32: FLAC holds 8-bit, 16-bit or 24-bit samples, not 32-bit\n"},
+    {"bits_for_a_coded_output",
+     {"--bits", "16", "in.wav", "out.mp3"},
+     2,
+     "out.mp3: --bits 16: MP3 is coded, with no bit depth to choose: leave out --bits\n"},
     {"format_against_extension",
      {"--format", "flac", "in.wav", "out.wav"},
      2,
@@ -403,6 +428,14 @@ const std::vector<RefusalCase> REFUSAL_CASES = {
      {"--analyze", "-o", "nowhere", "in.wav"},
      2,
      "--analyze writes nothing: --output-dir does not go with it"},
+    {"target_off_its_range",
+     {"--target-lufs", "-80", "in.wav", "out.wav"},
+     2,
+     "--target-lufs \"-80\" is out of range: valid values are -70 to 0 LUFS (see --help)"},
+    {"target_in_another_unit",
+     {"--target-lufs", "-14 dB", "in.wav", "out.wav"},
+     2,
+     "--target-lufs \"-14 dB\" is not a loudness: give it in LUFS, e.g. -14 or \"-14 LUFS\""},
     {"quality_off_the_encoder_scale",
      {"--quality", "9", "in.wav", "out.flac"},
      2,
@@ -1098,7 +1131,7 @@ TEST_F(Render, AnExtensionOfNoContainerIsWrittenOnlyWithFormat) {
         const ProgramRun refused = this->run({"in.wav", name});
         EXPECT_EQ(refused.status, 2);
         EXPECT_NE(refused.err.find(name + ": its extension names no container that can be written (wav, aiff, "
-                                          "flac, ogg, mp3); name one with --format"),
+                                          "flac, ogg, opus, mp3); name one with --format"),
                   std::string::npos)
             << refused.err;
         EXPECT_FALSE(fs::exists(dir / name));
@@ -1445,11 +1478,47 @@ TEST_F(Render, TargetLoudnessIsReachedInTheWrittenFileWithTheGainReported) {
         EXPECT_NEAR(report["output_loudness"]["integrated_lufs"].get<double>(), c.target, 0.1) << c.name;
         EXPECT_NEAR(integrated_lufs(dir / c.output), c.target, 0.1) << c.name;
     }
-    const ProgramRun text = run({"--target-lufs", "-14", "--clip", "-1", "in.wav", "out.wav"});
+    // The unit may be given, as the report writes it.
+    const ProgramRun text = run({"--target-lufs", "-14 LUFS", "--clip", "-1", "in.wav", "out.wav"});
+    ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_TRUE(
         std::regex_search(text.out, std::regex("\n  target -14\\.0 LUFS: Gain \\+[0-9.]+ dB, reached -14\\.[0-9]+ "
                                                "LUFS \\([0-9]+ pass(es)?\\)\n")))
         << text.out;
+}
+
+// Ogg Opus from any input: named by the extension or by --format (an output
+// folder's names then end in .opus), with --quality; a rate Opus does not
+// take is written at 48 kHz.
+TEST_F(Render, OpusIsWrittenFromAnyInput) {
+    write_audio(dir / "in.wav", swelling_chords(44100, 2, -12.0), SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    const ProgramRun named = run({"--json", "--loudness", "in.wav", "out.opus"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    const auto report = nlohmann::json::parse(named.out);
+    EXPECT_EQ(report["output_format"], "Ogg Opus at 48000 Hz");
+    SF_INFO info{};
+    SNDFILE* file = open_sound(dir / "out.opus", SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.format, SF_FORMAT_OGG | SF_FORMAT_OPUS);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_NEAR(static_cast<double>(info.frames), 4.0 * 48000, 48000 * 0.01);  // the input's 4 s
+    EXPECT_NEAR(integrated_lufs(dir / "out.opus"), integrated_lufs(dir / "in.wav"), 0.5);
+    EXPECT_NEAR(report["output_loudness"]["integrated_lufs"].get<double>(), integrated_lufs(dir / "out.opus"), 0.05);
+
+    std::vector<std::uintmax_t> sizes;
+    for (const char* quality : {"0", "10"}) {
+        const std::string folder = std::string("q") + quality;
+        fs::create_directory(dir / folder);
+        const ProgramRun result = run({"-q", "--format", "opus", "--quality", quality, "-o", folder, "in.wav"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        sizes.push_back(fs::file_size(dir / folder / "in.opus"));
+    }
+    EXPECT_LT(sizes[0], sizes[1]);
+    // At a rate Opus takes, the rate is kept.
+    write_audio(dir / "in16k.wav", swelling_chords(16000, 1, -12.0), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    ASSERT_EQ(run({"in16k.wav", "out16k.opus"}).status, 0);
+    EXPECT_EQ(read_audio(dir / "out16k.opus").sample_rate, 16000);
 }
 
 TEST_F(Render, EachFileOfABatchGetsItsOwnGain) {
@@ -1500,7 +1569,11 @@ TEST_F(Render, UnreachableTargetFailsTheFileNamingWhatTheGainReaches) {
     EXPECT_NE(quiet.err.find("-70.0 LUFS is out of reach"), std::string::npos) << quiet.err;
     const ProgramRun silent = run({"--target-lufs", "-20", "silent.wav", "out.wav"});
     EXPECT_EQ(silent.status, 1);
-    EXPECT_NE(silent.err.find("gives -inf to -inf LUFS"), std::string::npos) << silent.err;
+    EXPECT_NE(silent.err.find("silent.wav: -20.0 LUFS is out of reach: the input is silent (below the loudness gate "
+                              "even at Gain +24 dB), so no Gain gives it a loudness\n"),
+              std::string::npos)
+        << silent.err;
+    EXPECT_EQ(silent.err.find("-inf"), std::string::npos) << silent.err;
     EXPECT_FALSE(fs::exists(dir / "out.wav"));
 }
 
@@ -1544,11 +1617,14 @@ TEST_F(Render, TruePeaksAboveFullScaleAreWarnedOfWhenLoudnessIsMeasured) {
         tone.samples.insert(tone.samples.end(), {v, v});
     }
     write_audio(dir / "in.wav", tone, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    const std::string warning = "in.wav: inter-sample peaks above 0 dBTP (";
+    // Of the file written, named as such, with the peak's sign.
+    const std::string warning = "tarnwick-render: out.wav: inter-sample peaks above 0 dBTP (";
     const ProgramRun measured = run({"--loudness", "in.wav", "out.wav"});
     ASSERT_EQ(measured.status, 0) << measured.err;
-    EXPECT_NE(measured.err.find(warning), std::string::npos) << measured.err;
+    EXPECT_NE(measured.err.find(warning + "+1."), std::string::npos) << measured.err;  // clipped from +2.5
     EXPECT_NE(measured.err.find("dBTP): lossy encoders and converters will clip"), std::string::npos) << measured.err;
+    EXPECT_EQ(measured.err.find("in.wav:"), std::string::npos) << measured.err;
+    EXPECT_EQ(nlohmann::json::parse(run({"--json", "--loudness", "in.wav", "out.wav"}).out)["warnings"].size(), 1u);
     const ProgramRun lowered = run({"--loudness", "--gain", "-3", "in.wav", "out.wav"});
     EXPECT_EQ(lowered.err.find(warning), std::string::npos) << lowered.err;
     const ProgramRun unmeasured = run({"in.wav", "out.wav"});
@@ -1762,6 +1838,36 @@ TEST_F(Render, APipelineThroughCmd) {
     const Audio piped = read_audio(dir / "piped.wav");
     EXPECT_EQ(piped.frames(), in.frames());
     EXPECT_TRUE(piped.samples == read_audio(dir / "twice.wav").samples);
+}
+
+// cmd hands wildcards over as they are: the program expands * and ? itself,
+// in sorted order, leaves a pattern that matches nothing as it is, and takes
+// a quoted wildcard as the character.
+TEST_F(Render, WildcardsThroughCmdAreExpandedUnlessQuoted) {
+    for (const char* name : {"batch2.wav", "batch1.wav", "batch10.wav", "other.wav"})
+        write_fixture(dir / name, 48000, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.05);
+    for (const char* folder : {"out", "one", "quoted"}) fs::create_directory(dir / folder);
+    const std::string program =
+        std::string("\"") + TARNWICK_RENDER_PATH + "\" --plugin \"" + TARNWICK_MODULE_PATH + "\"";
+    write_text("glob.bat", "@" + program + " --json -o out batch*.wav\r\n");
+    const ProgramRun expanded = run_program({"cmd.exe", "/c", "glob.bat"}, dir, "", dir / "stderr.txt");
+    ASSERT_EQ(expanded.status, 0) << expanded.err;
+    std::vector<std::string> inputs;
+    std::istringstream lines(expanded.out);
+    for (std::string line; std::getline(lines, line);) inputs.push_back(nlohmann::json::parse(line)["input"]);
+    EXPECT_EQ(inputs, (std::vector<std::string>{"batch1.wav", "batch10.wav", "batch2.wav"}));
+
+    write_text("one.bat", "@" + program + " -q -o one b?tch1.wav\r\n");
+    ASSERT_EQ(run_program({"cmd.exe", "/c", "one.bat"}, dir, "", dir / "stderr.txt").status, 0);
+    EXPECT_TRUE(fs::exists(dir / "one" / "batch1.wav"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "one"), fs::directory_iterator()), 1);
+
+    write_text("quoted.bat", "@" + program + " -q -o quoted \"batch*.wav\" none*.wav\r\n");
+    const ProgramRun literal = run_program({"cmd.exe", "/c", "quoted.bat"}, dir, "", dir / "stderr.txt");
+    EXPECT_EQ(literal.status, 1);
+    EXPECT_NE(literal.err.find("tarnwick-render: batch*.wav: "), std::string::npos) << literal.err;
+    EXPECT_NE(literal.err.find("tarnwick-render: none*.wav: "), std::string::npos) << literal.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "quoted"), fs::directory_iterator()), 0);
 }
 
 // Ctrl-Break (as Ctrl-C, in a process group of its own) while two workers

@@ -94,6 +94,7 @@ void OutputFile::commit() {
         return;
     }
     if (!platform::finish_file(fd_, target_)) throw FileError(shown_ + ": " + cause("write error"));
+    other_names_ = platform::other_names(target_);
     const int fd = fd_;
     fd_ = -1;
     if (platform::close_file(fd) != 0) throw FileError(shown_ + ": " + cause("write error"));

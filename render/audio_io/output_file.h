@@ -6,7 +6,9 @@
 // beside the target, which replaces the target in one rename only once it is
 // complete; until then the target (the input itself, when a file is rendered
 // onto itself) is untouched, and a failed or interrupted render leaves nothing
-// behind. A link stays a link; the file it points to is replaced.
+// behind. A link stays a link; the file it points to is replaced. The new file
+// keeps the old one's owner, group and permissions; other names of the old
+// file (hard links) keep the old file, and the render says so.
 //
 // A stream is written in place, in order, as cat would: "-" (standard
 // output), an existing character device or FIFO (opened, never created or
@@ -15,6 +17,7 @@
 // open in another program, is refused before anything is written.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -48,9 +51,13 @@ public:
     // The file being written, to read back before commit(); empty for a stream.
     [[nodiscard]] const std::filesystem::path& written_path() const noexcept { return temporary_; }
     // A regular file: flushes the data to disk and renames the file over the
-    // target, with the target's permissions if it existed. A stream: closes
-    // it. Throws FileError.
+    // target, with the target's owner, group and permissions if it existed.
+    // A stream: closes it. Throws FileError.
     void commit();
+    // The names the replaced file had besides the target (hard links), as
+    // commit() found them: they keep the old file, since the rename gives the
+    // target's name alone the new one.
+    [[nodiscard]] std::uint64_t other_names() const noexcept { return other_names_; }
 
     // On SIGINT, SIGTERM or SIGHUP (on Windows Ctrl-C, Ctrl-Break or the
     // console closing) every pending temporary file (one per thread writing)
@@ -66,4 +73,5 @@ private:
     int slot_ = -1;  // in interrupted_files
     bool streaming_ = false;
     bool owned_ = true;
+    std::uint64_t other_names_ = 0;
 };

@@ -20,13 +20,16 @@ struct Container {
     int major;
     std::string_view label;
     std::array<std::string_view, 2> extensions;
+    int codec = 0;  // the one sample format it is named for, or 0
 };
 
-constexpr std::array<Container, 5> CONTAINERS{{
+// Ogg holds Vorbis unless the input is Opus; "opus" is Ogg holding Opus.
+constexpr std::array<Container, 6> CONTAINERS{{
     {"wav", SF_FORMAT_WAV, "WAV", {".wav", ".wave"}},
     {"aiff", SF_FORMAT_AIFF, "AIFF", {".aiff", ".aif"}},
     {"flac", SF_FORMAT_FLAC, "FLAC", {".flac", ""}},
     {"ogg", SF_FORMAT_OGG, "Ogg", {".ogg", ".oga"}},
+    {"opus", SF_FORMAT_OGG, "Opus", {".opus", ""}, SF_FORMAT_OPUS},
     {"mp3", SF_FORMAT_MPEG, "MP3", {".mp3", ""}},
 }};
 
@@ -108,6 +111,15 @@ int usual_subtype(int major, int input_subtype) {
     }
 }
 
+// 8-bit WAV is unsigned by the container's own rule.
+int subtype_for_bits(int major, const std::string& bits) {
+    const auto found = std::find_if(SAMPLE_FORMATS.begin(), SAMPLE_FORMATS.end(),
+                                    [&](const SampleFormat& s) { return s.bits == bits; });
+    return found->subtype == SF_FORMAT_PCM_S8 && major == SF_FORMAT_WAV ? SF_FORMAT_PCM_U8 : found->subtype;
+}
+
+std::string bits_text(const std::string& bits) { return bits == "float" ? bits : bits + "-bit"; }
+
 std::string format_info_name(int format) {
     SF_FORMAT_INFO info{};
     info.format = format;
@@ -153,14 +165,20 @@ int choose_output_format(int input_format, const std::filesystem::path& output, 
 
     int subtype = 0;
     if (!request.bits.empty()) {
-        const auto found = std::find_if(SAMPLE_FORMATS.begin(), SAMPLE_FORMATS.end(),
-                                        [&](const SampleFormat& s) { return s.bits == request.bits; });
-        subtype = found->subtype;
-        // 8-bit WAV is unsigned by the container's own rule.
-        if (subtype == SF_FORMAT_PCM_S8 && major == SF_FORMAT_WAV) subtype = SF_FORMAT_PCM_U8;
-        if (!valid(major | subtype))
-            throw FileError(container_label + " cannot hold " + request.bits + (request.bits == "float" ? "" : "-bit") +
-                            " samples");
+        subtype = subtype_for_bits(major, request.bits);
+        if (!valid(major | subtype)) {
+            std::vector<std::string> held;
+            for (const std::string& bits : bits_names())
+                if (valid(major | subtype_for_bits(major, bits))) held.push_back(bits);
+            if (held.empty())
+                throw FileError(container_label + " is coded, with no bit depth to choose: leave out --bits");
+            std::string list;
+            for (std::size_t i = 0; i < held.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == held.size() ? " or " : ", ") + bits_text(held[i]);
+            throw FileError(container_label + " holds " + list + " samples, not " + bits_text(request.bits));
+        }
+    } else if (named && named->codec != 0) {
+        subtype = named->codec;
     } else {
         subtype = input_subtype;
         // 8-bit WAV is unsigned, 8-bit AIFF signed: the same depth either way.
@@ -207,6 +225,12 @@ int stream_sample_bytes(int format) {
         default:
             return 0;
     }
+}
+
+int encodable_rate(int format, int sample_rate) {
+    if ((format & SF_FORMAT_SUBMASK) != SF_FORMAT_OPUS) return sample_rate;
+    constexpr std::array<int, 5> OPUS_RATES{8000, 12000, 16000, 24000, 48000};
+    return std::find(OPUS_RATES.begin(), OPUS_RATES.end(), sample_rate) != OPUS_RATES.end() ? sample_rate : 48000;
 }
 
 std::string describe_format(int format) {

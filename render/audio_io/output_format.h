@@ -37,6 +37,11 @@ struct OutputFormatRequest {
 // Bytes per sample of the WAV forms written to a stream, else 0.
 [[nodiscard]] int stream_sample_bytes(int format);
 
+// The rate `format` is written at for audio at `sample_rate`: the same, but
+// for Opus, which takes 8, 12, 16, 24 and 48 kHz only (others become 48 kHz,
+// as opusenc makes them).
+[[nodiscard]] int encodable_rate(int format, int sample_rate);
+
 // "WAV 16-bit", "FLAC 24-bit", "Ogg Vorbis", "AIFF 32-bit float".
 [[nodiscard]] std::string describe_format(int format);
 

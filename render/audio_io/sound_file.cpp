@@ -184,8 +184,10 @@ SoundFileWriter::SoundFileWriter(int fd, const std::string& shown, int format, i
     }
     SF_INFO info{};
     info.format = format;
-    info.samplerate = sample_rate;
+    info.samplerate = encodable_rate(format, sample_rate);
     info.channels = channels;
+    if (info.samplerate != sample_rate)
+        converter_ = std::make_unique<RateConverter>(sample_rate, info.samplerate, channels);
     if (streaming && (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
         flac_stream_ = std::make_unique<FlacStream>(fd, expected_frames);
         file_ = sf_open_virtual(flac_stream_->io(), SFM_WRITE, &info, flac_stream_.get());
@@ -225,6 +227,13 @@ void SoundFileWriter::set_encoder(const std::vector<EncoderCommand>& commands) {
 }
 
 void SoundFileWriter::write(const float* interleaved, std::size_t frames) {
+    if (!converter_) return write_frames(interleaved, frames);
+    std::size_t converted = 0;
+    const float* out = converter_->convert(interleaved, frames, converted);
+    write_frames(out, converted);
+}
+
+void SoundFileWriter::write_frames(const float* interleaved, std::size_t frames) {
     const std::size_t samples = frames * static_cast<std::size_t>(channels_);
     if (stream_fd_ >= 0) {
         write_stream(interleaved, samples);
@@ -272,6 +281,11 @@ void SoundFileWriter::close() {
     if (stream_fd_ >= 0) {
         stream_fd_ = -1;
         return;
+    }
+    if (converter_) {
+        std::size_t converted = 0;
+        const float* out = converter_->finish(converted);
+        write_frames(out, converted);
     }
     SNDFILE* file = file_;
     file_ = nullptr;

@@ -10,6 +10,7 @@
 #include "audio_io/encoder_quality.h"
 #include "audio_io/flac_stream.h"
 #include "audio_io/pcm_quantizer.h"
+#include "audio_io/rate_converter.h"
 
 #include <sndfile.h>
 
@@ -53,6 +54,8 @@ private:
 class SoundFileWriter {
 public:
     // Writes to an open descriptor (left open); `shown` names it in messages.
+    // At a rate the encoder does not take (Opus: 8, 12, 16, 24 and 48 kHz)
+    // the frames are converted to the one encodable_rate() gives.
     // A stream is written in order without seeking (the format must be one
     // can_stream() accepts); a WAV stream's header, and a FLAC stream's,
     // gives `expected_frames` when known (non-zero), else open sizes.
@@ -73,6 +76,7 @@ public:
     void close();
 
 private:
+    void write_frames(const float* interleaved, std::size_t frames);
     void write_stream(const float* interleaved, std::size_t samples);
 
     std::string shown_;
@@ -86,4 +90,5 @@ private:
     std::unique_ptr<FlacStream> flac_stream_;
     std::unique_ptr<BufferedOutput> buffered_;  // a regular file, written through libsndfile's virtual I/O  // a FLAC
                                                 // stream, written through libsndfile's virtual I/O
+    std::unique_ptr<RateConverter> converter_;
 };

@@ -6,7 +6,8 @@
 #include "cli/terminal_text.h"
 #include "platform/files.h"
 
-FileReport analyze_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input) {
+FileReport analyze_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
+                        const RenderProgress& on_progress) {
     RenderSettings measuring = settings;
     // The input's figures do not depend on the plug-in's rate.
     measuring.oversample = 1;
@@ -15,7 +16,7 @@ FileReport analyze_file(const ClapModule& module, const RenderSettings& settings
     measuring.quality.reset();
     // The input's figures come from the render's own measurements, taken
     // before the plug-in; the rendered audio goes nowhere.
-    FileReport report = render_file(module, measuring, input, platform::DISCARDING_DEVICE);
+    FileReport report = render_file(module, measuring, input, platform::DISCARDING_DEVICE, on_progress);
     report.output.clear();
     report.output_format.clear();
     report.output_loudness.reset();

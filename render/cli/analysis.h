@@ -18,7 +18,7 @@
 
 // Throws FileError naming the input.
 [[nodiscard]] FileReport analyze_file(const ClapModule& module, const RenderSettings& settings,
-                                      const std::filesystem::path& input);
+                                      const std::filesystem::path& input, const RenderProgress& on_progress = {});
 
 // The report's lines under the input's name.
 [[nodiscard]] std::string analysis_text(const FileReport& report);

@@ -82,13 +82,21 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
             throw UsageError(std::string("--format ") + line.format.container + ": " + e.what());
         }
     }
-    // An OUTPUT named for a container without an encoder setting: known before any input is read.
+    // An OUTPUT named for a container that cannot hold --bits, or has no
+    // encoder setting: known before any input is read.
     for (const RenderJob& job : line.jobs) {
         const std::string named = container_named_by(job.output);
-        if (!line.quality || !line.format.container.empty() || named.empty()) continue;
+        if (!line.format.container.empty() || named.empty()) continue;
         try {
-            (void)encoder_quality_commands(choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, {named, {}}),
-                                           *line.quality);
+            if (!line.format.bits.empty())
+                (void)choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, {named, line.format.bits});
+        } catch (const FileError& e) {
+            throw UsageError(shown_path(job.output, false) + ": --bits " + line.format.bits + ": " + e.what());
+        }
+        try {
+            if (line.quality)
+                (void)encoder_quality_commands(choose_output_format(SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}, {named, {}}),
+                                               *line.quality);
         } catch (const FileError& e) {
             throw UsageError(shown_path(job.output, false) + ": " + e.what());
         }
@@ -170,22 +178,29 @@ int main(int argc, char** argv) {
     BatchProgress batch_progress(!line.quiet && std::min<std::size_t>(line.workers, line.jobs.size()) > 1,
                                  line.jobs.size());
     if (!line.analyze) interrupted_files::announce_batch(line.jobs.size());
+    const auto render_one = [&](std::size_t i) {
+        const auto on_progress = [&batch_progress, i](double done, double total) {
+            batch_progress.file_progress(i, done, total);
+        };
+        try {
+            if (line.no_clobber && is_existing_file(line.jobs[i].output)) {
+                skipped[i] = 1;
+                return;
+            }
+            if (line.analyze) {
+                reports[i] = analyze_file(*module, settings, line.jobs[i].input, on_progress);
+                return;
+            }
+            reports[i] = render_file(*module, settings, line.jobs[i].input, line.jobs[i].output, on_progress);
+        } catch (const std::exception& e) {
+            errors[i] = e.what();
+        }
+    };
     run_batch(
         line.jobs.size(), line.workers,
         [&](std::size_t i) {
-            try {
-                if (line.no_clobber && is_existing_file(line.jobs[i].output)) {
-                    skipped[i] = 1;
-                    return;
-                }
-                if (line.analyze) {
-                    reports[i] = analyze_file(*module, settings, line.jobs[i].input);
-                    return;
-                }
-                reports[i] = render_file(*module, settings, line.jobs[i].input, line.jobs[i].output);
-            } catch (const std::exception& e) {
-                errors[i] = e.what();
-            }
+            render_one(i);
+            batch_progress.file_finished(i);
         },
         [&](std::size_t i) {
             const RenderJob& job = line.jobs[i];
@@ -202,8 +217,10 @@ int main(int argc, char** argv) {
                 return;
             }
             if (reports[i] && line.analyze) {
-                for (const std::string& warning : reports[i]->warnings)
-                    std::cerr << PROGRAM << ": " << shown_path(job.input, true) << ": " << warning << '\n';
+                // Nothing is written: what the render would give is told of the input.
+                for (const auto* list : {&reports[i]->warnings, &reports[i]->output_warnings})
+                    for (const std::string& warning : *list)
+                        std::cerr << PROGRAM << ": " << shown_path(job.input, true) << ": " << warning << '\n';
                 if (line.json)
                     report_stream << json_line(analysis_json(*reports[i])) << std::endl;
                 else if (!line.quiet)
@@ -213,6 +230,8 @@ int main(int argc, char** argv) {
             if (reports[i]) {
                 for (const std::string& warning : reports[i]->warnings)
                     std::cerr << PROGRAM << ": " << shown_path(job.input, true) << ": " << warning << '\n';
+                for (const std::string& warning : reports[i]->output_warnings)
+                    std::cerr << PROGRAM << ": " << shown_path(job.output, false) << ": " << warning << '\n';
                 if (line.json) {
                     report_stream << json_line(report_json(*reports[i])) << std::endl;
                 } else if (!line.quiet) {

@@ -6,6 +6,7 @@
 #include "cli/terminal_text.h"
 #include "platform/process.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -74,8 +75,46 @@ void ProgressBar::update(std::uint64_t done, std::uint64_t total) {
     std::fflush(stderr);
 }
 
+std::optional<double> batch_time_left(double elapsed, const std::vector<FileProgress>& files) {
+    double rendered = 0.0;
+    double known_left = 0.0;
+    double known_length = 0.0;
+    std::size_t known = 0;
+    std::size_t unknown = 0;
+    for (const FileProgress& file : files) {
+        rendered += file.done_seconds;
+        if (file.finished) continue;
+        if (file.total_seconds > 0.0) {
+            known_left += std::max(0.0, file.total_seconds - file.done_seconds);
+            known_length += file.total_seconds;
+            ++known;
+        } else {
+            ++unknown;
+        }
+    }
+    for (const FileProgress& file : files)
+        if (file.finished && file.total_seconds > 0.0) {
+            known_length += file.total_seconds;
+            ++known;
+        }
+    if (!(elapsed > 0.0) || !(rendered > 0.0) || known == 0) return std::nullopt;
+    const double left = known_left + static_cast<double>(unknown) * known_length / static_cast<double>(known);
+    return left / (rendered / elapsed);
+}
+
 BatchProgress::BatchProgress(bool enabled, std::size_t total)
-    : enabled_(enabled && total > 1 && platform::standard_error_is_terminal()), total_(total) {}
+    : enabled_(enabled && total > 1 && platform::standard_error_is_terminal()), total_(total), files_(total) {}
+
+void BatchProgress::file_progress(std::size_t index, double done_seconds, double total_seconds) noexcept {
+    files_[index].total.store(total_seconds, std::memory_order_relaxed);
+    files_[index].done.store(done_seconds, std::memory_order_relaxed);
+}
+
+void BatchProgress::file_finished(std::size_t index) noexcept {
+    Slot& file = files_[index];
+    file.total.store(file.done.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    file.finished.store(true, std::memory_order_relaxed);
+}
 
 BatchProgress::~BatchProgress() { clear(); }
 
@@ -93,8 +132,12 @@ void BatchProgress::update(std::size_t done) {
     if (elapsed < std::chrono::duration<double>(DELAY).count()) return;
     std::string text = "tarnwick-render: " + std::to_string(done) + " of " + std::to_string(total_) + " files done, " +
                        clock_text(elapsed) + " spent";
-    if (done > 0 && done < total_)
-        text += ", " + clock_text(elapsed * static_cast<double>(total_ - done) / static_cast<double>(done)) + " left";
+    std::vector<FileProgress> files(files_.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        files[i] = {files_[i].done.load(std::memory_order_relaxed), files_[i].total.load(std::memory_order_relaxed),
+                    files_[i].finished.load(std::memory_order_relaxed)};
+    const std::optional<double> left = batch_time_left(elapsed, files);
+    if (left && done < total_) text += ", " + clock_text(*left) + " left";
     line_open = 1;
     drawn_ = true;
     std::fprintf(stderr, "\r\033[K%s", text.c_str());

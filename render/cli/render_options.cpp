@@ -7,6 +7,7 @@
 #include "audio_io/interrupted_files.h"
 #include "audio_io/output_file.h"
 #include "cli/batch_runner.h"
+#include "cli/render_report.h"
 #include "cli/terminal_text.h"
 #include "platform/dynamic_library.h"
 #include "platform/process.h"
@@ -16,12 +17,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <iostream>
 #include <set>
 
 namespace {
 
 constexpr char PROGRAM[] = "tarnwick-render";
+constexpr double MIN_TARGET_LUFS = -70.0;
+constexpr double MAX_TARGET_LUFS = 0.0;
 
 // --help in the program's own words: the usage lines say what the files are,
 // so the positional list is left out, and each option shows only the name of
@@ -50,7 +54,8 @@ int usage_error(const std::string& message) {
 
 std::string exit_status_text() {
     return "Exit status: 0 when every file rendered (or was skipped), 1 when any failed, 2 for a usage error\n"
-           "(nothing is rendered then). A failed file does not stop the others.\n"
+           "(nothing is rendered then), 130 after Ctrl-C (the unfinished files removed). A failed file does not\n"
+           "stop the others.\n"
            "Standard error: one line per error or warning (\"tarnwick-render: FILE: what happened\"), the\n"
            "progress line on a terminal, \"N of M files rendered\" after a batch and a line when Ctrl-C ends\n"
            "one; the reports too when the audio goes to standard output.";
@@ -69,6 +74,30 @@ std::string container_list() {
     std::string list;
     for (const std::string& name : container_names()) list += (list.empty() ? "" : ", ") + name;
     return list;
+}
+
+// "-14", "-14 LUFS", "-14lufs": a loudness in LUFS, the unit in any case and
+// spacing. Nothing, and the reason in `error`, for other text or a value off the range.
+std::optional<double> parse_target_lufs(const std::string& text, std::string& error) {
+    constexpr const char* SPACE = " \t";
+    const auto first = text.find_first_not_of(SPACE);
+    const std::string trimmed =
+        first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(SPACE) - first + 1);
+    double value = 0.0;
+    const auto [end, failure] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+    std::string unit(end, trimmed.data() + trimmed.size());
+    unit.erase(0, unit.find_first_not_of(SPACE));
+    for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (failure != std::errc() || !(unit.empty() || unit == "lufs")) {
+        error = "--target-lufs \"" + text + "\" is not a loudness: give it in LUFS, e.g. -14 or \"-14 LUFS\"";
+        return std::nullopt;
+    }
+    if (!(value >= MIN_TARGET_LUFS && value <= MAX_TARGET_LUFS)) {
+        error = "--target-lufs \"" + text + "\" is out of range: valid values are " + number_text(MIN_TARGET_LUFS) +
+                " to " + number_text(MAX_TARGET_LUFS) + " LUFS";
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace
@@ -101,7 +130,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
         ->type_name("N")
         ->check(CLI::Range(1u, 65536u).description(""));
     app.add_option("--format", line.format.container,
-                   "output container: wav, aiff, flac, ogg or mp3 (default: as OUTPUT's extension, else INPUT's; WAV "
+                   "output container: wav, aiff, flac, ogg, opus or mp3 (default: as OUTPUT's extension, else INPUT's; WAV "
                    "to a stream)")
         ->type_name("NAME")
         ->check(CLI::IsMember(container_names()).description(""));
@@ -122,11 +151,11 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     // Measuring costs several times the render itself (see README), so it is asked for.
     app.add_flag("--loudness", line.loudness,
                  "measure integrated loudness, loudness range and true peak of input and output (EBU R128)");
-    app.add_option("--target-lufs", line.target_lufs,
+    std::optional<std::string> target_lufs;
+    app.add_option("--target-lufs", target_lufs,
                    "find the Gain (instead of --gain) at which the output's integrated loudness is L, e.g. -9, and "
                    "render with it; -70 to 0, implies --loudness")
-        ->type_name("L")
-        ->check(CLI::Range(-70.0, 0.0).description(""));
+        ->type_name("L");
     app.add_flag("--json", line.json, "print one JSON object per file instead of the text report");
     app.add_flag("-q,--quiet", line.quiet, "print no report and no progress (errors still)");
     app.add_option("--plugin", plugin_name,
@@ -157,6 +186,11 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     if (plugin_name) line.plugin = platform::path_from_utf8(*plugin_name);
 
     if (line.version) return line;
+    if (target_lufs) {
+        std::string error;
+        line.target_lufs = parse_target_lufs(*target_lufs, error);
+        if (!line.target_lufs) return usage_error(error);
+    }
     if (line.target_lufs && app.count("--gain") > 0)
         return usage_error("--gain and --target-lufs both set the Gain; give one");
     if (app.count("--gain") > 0) line.values.emplace_back("Gain", gain);

@@ -24,6 +24,12 @@ std::string fixed(double value, int decimals) {
     return text.find_first_not_of("-0.") == std::string::npos && text.front() == '-' ? text.substr(1) : text;
 }
 
+// A level above zero with its sign, as "+1.88".
+std::string signed_fixed(double value, int decimals) {
+    const std::string text = fixed(value, decimals);
+    return text.front() == '-' ? text : "+" + text;
+}
+
 // A number as JSON writes it in its shortest form that reads back the same:
 // an integral value as an integer (0, never -0.0), others through `text`, the
 // shortest decimal that names the intended value ("3.7274"); JSON has no
@@ -34,11 +40,7 @@ nlohmann::ordered_json number(double value, const std::string& text) {
     return std::strtod(text.c_str(), nullptr);
 }
 
-nlohmann::ordered_json number(double value) {
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof(buffer), value).ptr;
-    return number(value, std::string(buffer, end));
-}
+nlohmann::ordered_json number(double value) { return number(value, number_text(value)); }
 
 // A value the plug-in holds as a 32-bit float, in that float's shortest form.
 nlohmann::ordered_json float_number(double value) {
@@ -67,6 +69,12 @@ nlohmann::ordered_json loudness_json(const Loudness& l) {
     };
 }
 
+std::vector<std::string> all_warnings(const FileReport& r) {
+    std::vector<std::string> all = r.warnings;
+    all.insert(all.end(), r.output_warnings.begin(), r.output_warnings.end());
+    return all;
+}
+
 nlohmann::ordered_json target_json(const TargetReport& t) {
     return {
         {"target_lufs", number(t.target_lufs)},
@@ -85,7 +93,7 @@ std::string target_text(const TargetReport& t) {
 }
 
 std::string true_peak_warning(double true_peak_dbtp) {
-    return "inter-sample peaks above 0 dBTP (" + fixed(true_peak_dbtp, 2) +
+    return "inter-sample peaks above 0 dBTP (" + signed_fixed(true_peak_dbtp, 2) +
            " dBTP): lossy encoders and converters will clip";
 }
 
@@ -149,7 +157,7 @@ nlohmann::ordered_json report_json(const FileReport& r) {
         {"oversample", r.oversample},
         {"input_nonfinite_samples", r.input_nonfinite},
         {"output_nonfinite_samples", r.output_nonfinite},
-        {"warnings", r.warnings},
+        {"warnings", all_warnings(r)},
     };
     if (r.input_loudness) json["input_loudness"] = loudness_json(*r.input_loudness);
     if (r.output_loudness)
@@ -170,5 +178,10 @@ nlohmann::ordered_json failure_json(const std::filesystem::path& input, const st
 }
 
 std::string decimal_text(double value, int decimals) { return fixed(value, decimals); }
+
+std::string number_text(double value) {
+    char buffer[64];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof(buffer), value).ptr);
+}
 
 std::string loudness_line(const char* which, const Loudness& loudness) { return loudness_text(which, loudness); }

@@ -54,8 +54,12 @@ struct FileReport {
     // Samples that are NaN or infinite; the peaks and the threshold count are of the finite ones.
     std::uint64_t input_nonfinite = 0;
     std::uint64_t output_nonfinite = 0;
-    // Rendered, but not as a clean file would be: each one line, after the file's name on standard error.
+    // Rendered, but not as a clean file would be: each one line, after the
+    // file's name on standard error: the input's, or for those about the
+    // written file (its true peak, its other names) the output's. JSON gives
+    // them in one list, the input's first.
     std::vector<std::string> warnings;
+    std::vector<std::string> output_warnings;
     std::optional<TargetReport> target;  // with --target-lufs
 
     [[nodiscard]] double threshold_share() const noexcept;
@@ -81,6 +85,8 @@ struct FileReport {
 
 // A figure as the text report writes it ("-3.06", "-inf").
 [[nodiscard]] std::string decimal_text(double value, int decimals);
+// A value a person gave, as they would write it: its shortest form ("-70", "-14.5").
+[[nodiscard]] std::string number_text(double value);
 // The text report's loudness line for "in" or "out".
 [[nodiscard]] std::string loudness_line(const char* which, const Loudness& loudness);
 // The line naming a loudness target's chosen Gain and the loudness it reached.

@@ -119,7 +119,9 @@ GainChoice find_target_gain(const ClapModule& module, const RenderSettings& sett
     Pass last = render(std::clamp(0.0, lowest, highest));
     // Below the gates at 0 dB, perhaps not at the top of the range.
     if (!std::isfinite(last.lufs)) last = render(highest);
-    if (!std::isfinite(last.lufs)) throw out_of_reach(last.lufs, last.lufs);
+    if (!std::isfinite(last.lufs))
+        throw FileError(lufs_text(target_lufs) + " LUFS is out of reach: the input is silent (below the loudness " +
+                        "gate even at Gain " + db_text(highest) + " dB), so no Gain gives it a loudness");
     std::optional<Pass> below, above;  // the bracket: passes short of and past the target
     std::optional<Pass> previous;
     while (std::fabs(last.lufs - target_lufs) > TARGET_TOLERANCE_LU) {

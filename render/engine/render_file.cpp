@@ -153,6 +153,8 @@ FileReport opening_report(const std::filesystem::path& input, const std::filesys
     report.frames = static_cast<std::uint64_t>(info.frames);
     report.input_format = describe_format(info.format);
     report.output_format = describe_format(format);
+    if (const int rate = encodable_rate(format, info.samplerate); rate != info.samplerate)
+        report.output_format += " at " + std::to_string(rate) + " Hz";
     report.oversample = oversample;
     for (const ParamInfo& p : plugin.params())
         report.settings.push_back(
@@ -355,8 +357,9 @@ void measure_written(FileReport& report, const OutputFile& file, bool loudness, 
     report.output_nonfinite = 0;
     report.output_measured = !file.streaming();
     if (report.output_measured) {
-        if (loudness) output_loudness.emplace(report.channels, report.sample_rate);
         SoundFileReader written(file.written_path());
+        // At its own rate: an Opus file may be written at another than the input's.
+        if (loudness) output_loudness.emplace(report.channels, written.info().samplerate);
         std::vector<float> interleaved(block * static_cast<std::size_t>(report.channels));
         for (std::size_t frames; (frames = written.read(interleaved.data(), block)) > 0;) {
             (void)measure(interleaved.data(), frames * static_cast<std::size_t>(report.channels), 0.0f, output_peak,
@@ -384,13 +387,13 @@ void add_closing_notes(FileReport& report, const SoundFileReader& reader, int fo
         report.warnings.push_back(nonfinite_warning(report, integer_pcm_bits(format).has_value()));
     if (chosen) report.target = target_report(*settings.target_lufs, *chosen, report.output_loudness);
     if (report.output_loudness && report.output_loudness->true_peak_dbtp > 0.0)
-        report.warnings.push_back(true_peak_warning(report.output_loudness->true_peak_dbtp));
+        report.output_warnings.push_back(true_peak_warning(report.output_loudness->true_peak_dbtp));
 }
 
 }  // namespace
 
 FileReport render_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
-                       const std::filesystem::path& output) {
+                       const std::filesystem::path& output, const RenderProgress& on_progress) {
     const std::string shown_input = shown_path(input, true);
     SoundFileReader reader(input);
     const SF_INFO& info = reader.info();
@@ -430,12 +433,21 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
         if (input_loudness) input_loudness->add(interleaved.data(), frames);
         pass.run(interleaved.data(), frames, sink);
         progress.update(pass.position(), report.frames);
+        if (on_progress)
+            on_progress(static_cast<double>(pass.position()) / info.samplerate,
+                        static_cast<double>(report.frames) / info.samplerate);
     }
     pass.finish(sink);
     pass.report_to(report);
     writer.close();
     if (coded) measure_written(report, file, settings.loudness, settings.block, output_loudness);
     file.commit();
+    if (file.other_names() > 0)
+        report.output_warnings.push_back(
+            file.other_names() == 1
+                ? "had another name (a hard link); that name keeps the old audio, this one has the new"
+                : "had " + std::to_string(file.other_names()) +
+                      " other names (hard links); those keep the old audio, this one has the new");
 
     if (input_loudness) report.input_loudness = input_loudness->result();
     if (output_loudness) report.output_loudness = output_loudness->result();

@@ -14,7 +14,12 @@
 #include "engine/render_settings.h"
 
 #include <filesystem>
+#include <functional>
+
+// Told, block by block, the seconds of audio rendered and the file's length.
+using RenderProgress = std::function<void(double done_seconds, double total_seconds)>;
 
 // Throws FileError naming the file; nothing is left at `output` then.
 [[nodiscard]] FileReport render_file(const ClapModule& module, const RenderSettings& settings,
-                                     const std::filesystem::path& input, const std::filesystem::path& output);
+                                     const std::filesystem::path& input, const std::filesystem::path& output,
+                                     const RenderProgress& on_progress = {});

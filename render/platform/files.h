@@ -44,9 +44,13 @@ int close_file(int fd);
                                    std::filesystem::path& created);
 // A temporary file with no name left to remove.
 [[nodiscard]] int create_anonymous_temporary();
-// Flushes the data to the disk; the file takes the target's permissions (a
-// new file those a new file gets).
+// Flushes the data to the disk; the file takes the target's owner, group and
+// permissions (a new file those a new file gets). The owner and group as far
+// as this user may give them: root any, others a group of their own.
 [[nodiscard]] bool finish_file(int fd, const std::filesystem::path& target);
+// How many names (hard links) the target has besides this one; 0 when it has
+// none or does not exist.
+[[nodiscard]] std::uint64_t other_names(const std::filesystem::path& target);
 // Why the target must not be replaced (it is read-only, or open in another
 // program), or empty.
 [[nodiscard]] std::string refusal_to_replace(const std::filesystem::path& target);

@@ -74,8 +74,18 @@ int create_anonymous_temporary() {
 
 bool finish_file(int fd, const std::filesystem::path& target) {
     struct stat existing {};
-    const mode_t mode = stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : new_file_mode();
-    return fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    if (stat(target.c_str(), &existing) != 0) return fchmod(fd, new_file_mode()) == 0 && fsync(fd) == 0;
+    // As cp and sox keep them, writing in place. Refused to a user who may
+    // not give the file away: the group alone then, else the file is theirs.
+    if (fchown(fd, existing.st_uid, existing.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+    }
+    // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
+    return fchmod(fd, existing.st_mode & 07777) == 0 && fsync(fd) == 0;
+}
+
+std::uint64_t other_names(const std::filesystem::path& target) {
+    struct stat existing {};
+    return stat(target.c_str(), &existing) == 0 && existing.st_nlink > 1 ? existing.st_nlink - 1 : 0;
 }
 
 std::string refusal_to_replace(const std::filesystem::path& target) {

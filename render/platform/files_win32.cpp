@@ -112,6 +112,16 @@ int create_anonymous_temporary() {
 
 bool finish_file(int fd, const std::filesystem::path&) { return FlushFileBuffers(handle_of(fd)) != 0; }
 
+std::uint64_t other_names(const std::filesystem::path& target) {
+    const HANDLE handle = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    return known && information.nNumberOfLinks > 1 ? information.nNumberOfLinks - 1 : 0;
+}
+
 std::string refusal_to_replace(const std::filesystem::path& target) {
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {};

@@ -12,7 +12,9 @@
 namespace platform {
 
 // The command line as UTF-8 (on Windows read from the wide command line, as
-// argv holds the code page's text), with an argv over it.
+// argv holds the code page's text), with an argv over it. On Windows, where
+// cmd leaves it to the program, a word with * or ? outside quotes in its last
+// part is replaced by the names it matches, as a POSIX shell would.
 class Arguments {
 public:
     Arguments(int argc, char** argv);
