@@ -87,7 +87,7 @@ private:
     std::vector<char> stream_bytes_;
     std::optional<PcmQuantizer> quantizer_;
     std::vector<int> integers_;
-    std::unique_ptr<FlacStream> flac_stream_;    // a FLAC stream, written through libsndfile's virtual I/O
+    std::unique_ptr<FlacStream> flac_stream_;   // a FLAC stream, written through libsndfile's virtual I/O
     std::unique_ptr<BufferedOutput> buffered_;  // a regular file, written through libsndfile's virtual I/O
     std::unique_ptr<RateConverter> converter_;
 };
