@@ -21,10 +21,27 @@ class GlQuadReference {
 public:
     // A child window of `parent` at (x, 0); ok() tells whether it can draw.
     GlQuadReference(Display* display, Window parent, int x, PixelSize size) : display_(display), size_(size) {
-        static constexpr int CONFIG[] = {GLX_X_RENDERABLE, True,  GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
-                                         GLX_RGBA_BIT,     GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                                         GLX_ALPHA_SIZE,   8, GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8,
-                                         GLX_DOUBLEBUFFER, True, None};
+        static constexpr int CONFIG[] = {GLX_X_RENDERABLE,
+                                         True,
+                                         GLX_DRAWABLE_TYPE,
+                                         GLX_WINDOW_BIT,
+                                         GLX_RENDER_TYPE,
+                                         GLX_RGBA_BIT,
+                                         GLX_RED_SIZE,
+                                         8,
+                                         GLX_GREEN_SIZE,
+                                         8,
+                                         GLX_BLUE_SIZE,
+                                         8,
+                                         GLX_ALPHA_SIZE,
+                                         8,
+                                         GLX_DEPTH_SIZE,
+                                         24,
+                                         GLX_STENCIL_SIZE,
+                                         8,
+                                         GLX_DOUBLEBUFFER,
+                                         True,
+                                         None};
         int count = 0;
         GLXFBConfig* configs = glXChooseFBConfig(display, XDefaultScreen(display), CONFIG, &count);
         if (configs == nullptr || count == 0) return;
@@ -34,16 +51,17 @@ public:
         if (visual == nullptr) return;
         XSetWindowAttributes attributes{};
         attributes.colormap = XCreateColormap(display, XDefaultRootWindow(display), visual->visual, AllocNone);
-        window_ = XCreateWindow(display, parent, x, 0, static_cast<unsigned>(size.width),
-                                static_cast<unsigned>(size.height), 0, visual->depth, InputOutput, visual->visual,
-                                CWColormap, &attributes);
+        window_ =
+            XCreateWindow(display, parent, x, 0, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height),
+                          0, visual->depth, InputOutput, visual->visual, CWColormap, &attributes);
         colormap_ = attributes.colormap;
         XFree(visual);
         XMapWindow(display, window_);
         const auto create = reinterpret_cast<PFNGLXCREATECONTEXTATTRIBSARBPROC>(
             glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
-        static constexpr int VERSION[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 2,
-                                          GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
+        static constexpr int VERSION[] = {
+            GLX_CONTEXT_MAJOR_VERSION_ARB,    3,   GLX_CONTEXT_MINOR_VERSION_ARB, 2, GLX_CONTEXT_PROFILE_MASK_ARB,
+            GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
         if (create != nullptr) context_ = create(display, config, nullptr, True, VERSION);
         if (context_ == nullptr || !glXMakeCurrent(display, window_, context_)) return;
         build();
@@ -114,7 +132,8 @@ private:
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
         // A picture with something in every pixel, so no sampling is trivial.
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height) * 4);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size_.width) *
+                                         static_cast<std::size_t>(size_.height) * 4);
         for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 1031);
         glGenTextures(1, &texture_);
         glBindTexture(GL_TEXTURE_2D, texture_);

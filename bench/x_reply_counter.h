@@ -50,8 +50,8 @@ public:
         context_ = XRecordCreateContext(control_, 0, &client, 1, &range, 1);
         XFree(range);
         XSync(control_, False);
-        if (context_ == 0 || !XRecordEnableContextAsync(data_, context_, &XReplyCounter::intercept,
-                                                        reinterpret_cast<XPointer>(this))) {
+        if (context_ == 0 ||
+            !XRecordEnableContextAsync(data_, context_, &XReplyCounter::intercept, reinterpret_cast<XPointer>(this))) {
             error = "cannot record the editor's replies";
             return false;
         }

@@ -13,6 +13,4 @@
 // ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error").
 // Without the hook the leak check still sees those blocks and what they point
 // to: they are heap blocks the thread's dynamic TLS vector holds.
-extern "C" const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0";
-}
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }

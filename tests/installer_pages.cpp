@@ -27,8 +27,8 @@
 namespace {
 
 constexpr int NEXT_BUTTON = 1;
-constexpr int HEADER_TITLE = 1037;   // Modern UI's header text
-constexpr int WELCOME_TITLE = 1201;  // its welcome and finish pages' title
+constexpr int HEADER_TITLE = 1037;      // Modern UI's header text
+constexpr int WELCOME_TITLE = 1201;     // its welcome and finish pages' title
 constexpr int DESCRIPTION_TEXT = 1043;  // the components page's description
 constexpr DWORD PAGE_TIMEOUT_MS = 60000;
 

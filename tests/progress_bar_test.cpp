@@ -66,8 +66,8 @@ TEST_P(BatchTimeLeft, FallsWithTheClockWhileFilesAreInProgress) {
 INSTANTIATE_TEST_SUITE_P(Batches, BatchTimeLeft,
                          ::testing::Values(Batch{"six_files_two_workers", {10, 10, 10, 10, 10, 10}, 2, 5.0},
                                            Batch{"five_files_one_worker", {30, 30, 30, 30, 30}, 1, 20.0},
-                                           Batch{"eight_files_four_workers", {60, 60, 60, 60, 60, 60, 60, 60}, 4,
-                                                 10.0}),
+                                           Batch{
+                                               "eight_files_four_workers", {60, 60, 60, 60, 60, 60, 60, 60}, 4, 10.0}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BatchTimeLeftBeforeAnyAudio, IsNotGuessed) {

@@ -26,10 +26,15 @@ TEST_P(TerminalText, QuotesWhatATerminalWouldActOn) { EXPECT_EQ(terminal_text(Ge
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TerminalText,
-    ::testing::Values(Case{"plain", "mix.wav", "mix.wav"},
-                      Case{"escape", "a\x1B[31m.wav", "'a'$'\\033''[31m.wav'"},
-                      Case{"c1_csi_byte", "a\x9B" "31m.wav", "'a'$'\\233''31m.wav'"},
-                      Case{"c1_as_utf8", "a\xC2\x9B" "31m.wav", "'a'$'\\302\\233''31m.wav'"},
+    ::testing::Values(Case{"plain", "mix.wav", "mix.wav"}, Case{"escape", "a\x1B[31m.wav", "'a'$'\\033''[31m.wav'"},
+                      Case{"c1_csi_byte",
+                           "a\x9B"
+                           "31m.wav",
+                           "'a'$'\\233''31m.wav'"},
+                      Case{"c1_as_utf8",
+                           "a\xC2\x9B"
+                           "31m.wav",
+                           "'a'$'\\302\\233''31m.wav'"},
                       Case{"utf8_ending_in_a_c1_like_byte", "\xC4\x9B\xE2\x80\x9C.wav", "\xC4\x9B\xE2\x80\x9C.wav"},
                       Case{"latin1_bytes", "caf\xE9-\xFF.wav", "caf\xE9-\xFF.wav"},
                       Case{"cut_short_utf8_then_c1", "x\xE2\x80", "'x\xE2'$'\\200'"},

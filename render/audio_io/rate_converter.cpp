@@ -34,9 +34,9 @@ const float* RateConverter::run(const float* interleaved, std::size_t frames, st
         out_.resize(std::max(out_.size(), (frames_out + room) * channels));
         std::size_t consumed = 0;
         std::size_t produced = 0;
-        const soxr_error_t error = soxr_process(soxr_, interleaved ? interleaved + taken * channels : nullptr,
-                                                frames - taken, &consumed, out_.data() + frames_out * channels, room,
-                                                &produced);
+        const soxr_error_t error =
+            soxr_process(soxr_, interleaved ? interleaved + taken * channels : nullptr, frames - taken, &consumed,
+                         out_.data() + frames_out * channels, room, &produced);
         if (error) throw FileError(std::string("libsoxr: ") + error);
         taken += consumed;
         frames_out += produced;

@@ -129,9 +129,10 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     app.add_option("--block", line.block, "frames per process call, 1 to 65536 (default 512)")
         ->type_name("N")
         ->check(CLI::Range(1u, 65536u).description(""));
-    app.add_option("--format", line.format.container,
-                   "output container: wav, aiff, flac, ogg, opus or mp3 (default: as OUTPUT's extension, else INPUT's; WAV "
-                   "to a stream)")
+    app.add_option(
+           "--format", line.format.container,
+           "output container: wav, aiff, flac, ogg, opus or mp3 (default: as OUTPUT's extension, else INPUT's; WAV "
+           "to a stream)")
         ->type_name("NAME")
         ->check(CLI::IsMember(container_names()).description(""));
     app.add_option("--bits", line.format.bits,

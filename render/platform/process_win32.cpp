@@ -85,9 +85,7 @@ std::vector<bool> words_with_open_wildcards(const wchar_t* line) {
 // `*` any run of characters, `?` any one, case aside, as Windows matches names.
 bool matches(std::wstring_view pattern, std::wstring_view name) {
     std::size_t p = 0, n = 0, star = std::wstring_view::npos, resume = 0;
-    const auto same = [](wchar_t a, wchar_t b) {
-        return CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL;
-    };
+    const auto same = [](wchar_t a, wchar_t b) { return CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL; };
     while (n < name.size()) {
         if (p < pattern.size() && (pattern[p] == L'?' || (pattern[p] != L'*' && same(pattern[p], name[n])))) {
             ++p, ++n;

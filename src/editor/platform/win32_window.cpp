@@ -147,7 +147,9 @@ public:
     [[nodiscard]] bool has_context() const noexcept override { return context_ != nullptr; }
     bool make_current() noexcept override;
     void release_current() noexcept override;
-    [[nodiscard]] bool keeps_picture() const noexcept override { return false; }  // a swap leaves the back buffer undefined
+    [[nodiscard]] bool keeps_picture() const noexcept override {
+        return false;
+    }  // a swap leaves the back buffer undefined
     void swap_buffers() noexcept override;
     [[nodiscard]] PixelSize size() const noexcept override { return size_; }
     [[nodiscard]] std::uintptr_t native_window() const noexcept override {

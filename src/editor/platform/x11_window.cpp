@@ -266,9 +266,9 @@ private:
     Window window_ = 0;
     Colormap colormap_ = 0;
     GLXContext context_ = nullptr;
-    GLXWindow drawable_ = 0;  // the GL drawable of window_
+    GLXWindow drawable_ = 0;                                // the GL drawable of window_
     PFNGLXCOPYSUBBUFFERMESAPROC copy_to_window_ = nullptr;  // presents without a swap; null: swap
-    PixelSize presented_size_;  // at the last swap
+    PixelSize presented_size_;                              // at the last swap
     bool copied_ = false;       // the last picture was presented by copy: the back buffer still holds it
     bool window_gone_ = false;  // destroyed with the host's parent
     // The host's windows between ours and the root, whose map and unmap we
