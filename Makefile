@@ -35,6 +35,8 @@ ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev libebur128-dev li
 DEB_DEPS := debhelper lintian man-db bash-completion reuse
 TEST_DEPS := $(DEB_DEPS) $(BUILD_DEPS) ccache flac libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
 	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS) $(ARM64_DEPS) $(INSTALLER_DEPS)
+# loudness_bench measures ffmpeg's ebur128 meter beside ours, in the same run.
+BENCH_DEPS := libbenchmark-dev ffmpeg
 CMAKE_GEN := -G "Unix Makefiles"
 # Compiles are cached when ccache is there (make test installs it), with paths
 # taken relative to this folder, so another clone of the same sources rebuilds
@@ -104,6 +106,7 @@ release: deps third-party
 	cmake --build build/release -j$(JOBS) -- --no-print-directory
 
 bench: release
+	@scripts/install_deps.sh $(BENCH_DEPS)
 	build/release/bench/host_process_bench --benchmark_counters_tabular=true
 	build/release/bench/process_bench --benchmark_counters_tabular=true
 	build/release/bench/editor_bench --benchmark_counters_tabular=true

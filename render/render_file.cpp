@@ -3,6 +3,7 @@
 
 #include "render_file.h"
 
+#include "ceiling_search.h"
 #include "gain_search.h"
 #include "held_input.h"
 #include "loudness_meter.h"
@@ -85,16 +86,31 @@ std::string nonfinite_warning(const FileReport& report, bool integer_output) {
     return text;
 }
 
+// How far under a true-peak ceiling the search aims at first: room for the
+// quantizer's dither.
+constexpr double CEILING_MARGIN_DB = 0.01;
+// Renders of one file when an encoder's overs keep reading over the ceiling.
+constexpr unsigned MAX_WRITES = 4;
+
+// A coded output (Vorbis, MP3, ADPCM, ...) is not the samples it was given.
+bool is_coded(int format) {
+    return !integer_pcm_bits(format) && (format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT &&
+           (format & SF_FORMAT_SUBMASK) != SF_FORMAT_DOUBLE;
+}
+
+// The written file read over the ceiling: rendered again with the aim lowered.
+struct CeilingMissed {
+    double reached_dbtp;
+};
+
 struct Buffers {
     std::vector<float> interleaved, left, right;
     explicit Buffers(std::uint32_t block, int channels)
         : interleaved(std::size_t{block} * channels), left(block), right(block) {}
 };
 
-}  // namespace
-
-FileReport render_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
-                       const std::filesystem::path& output) {
+FileReport render_pass(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
+                       const std::filesystem::path& output, double aim_below_ceiling) {
     const std::string shown_input = shown_path(input, true);
     SoundFileReader reader(input);
     const SF_INFO& info = reader.info();
@@ -111,6 +127,9 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     } catch (const FileError& e) {
         throw FileError(shown_path(output, false) + ": " + e.what());
     }
+    if (settings.true_peak_max && streaming && is_coded(format))
+        throw FileError(shown_path(output, false) + ": " + describe_format(format) +
+                        " on a stream cannot be decoded back to check --true-peak-max");
 
     PluginInstance plugin(module);
     if (!settings.state.empty() && !plugin.load_state(settings.state))
@@ -118,15 +137,24 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     plugin.set_values(settings.values);
     std::optional<HeldInput> held;
     std::optional<GainChoice> chosen;
-    if (settings.target_lufs) {
+    std::optional<CeilingChoice> ceiling;
+    if (settings.target_lufs || settings.true_peak_max) {
         held.emplace(reader, channels);
         try {
-            chosen = find_target_gain(module, settings, *held, info.samplerate, *settings.target_lufs);
+            if (settings.true_peak_max) {
+                ceiling = find_ceiling_clip(module, settings, *held, info.samplerate,
+                                            *settings.true_peak_max - aim_below_ceiling);
+                chosen = ceiling->gain;
+            } else {
+                chosen = find_target_gain(module, settings, *held, info.samplerate, *settings.target_lufs);
+            }
         } catch (const FileError& e) {
             throw FileError(shown_input + ": " + e.what());
         }
-        const ParamValue gain_change{plugin.find_param("Gain")->id, chosen->value};
-        plugin.set_values({&gain_change, 1});
+        std::vector<ParamValue> changes;
+        if (chosen) changes.push_back({plugin.find_param("Gain")->id, chosen->value});
+        if (ceiling) changes.push_back({plugin.find_param("Clip Amount")->id, ceiling->clip_value});
+        plugin.set_values(changes);
     }
     const auto about_input = [&](const FileError& e) { return FileError(shown_input + ": " + e.what()); };
     // Changes at input frames, placed at their instant in the oversampled stream.
@@ -165,8 +193,7 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
 
     // A coded output (Vorbis, MP3, ADPCM, ...) is not the samples it was given:
     // its figures are measured on the file as written, decoded. A stream cannot be read back.
-    const bool coded = !integer_pcm_bits(format) && (format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT &&
-                       (format & SF_FORMAT_SUBMASK) != SF_FORMAT_DOUBLE;
+    const bool coded = is_coded(format);
     OutputFile file(output);
     SoundFileWriter writer(file.fd(), shown_path(output, false), format, info.samplerate, channels, file.streaming(),
                            static_cast<std::uint64_t>(info.frames));
@@ -279,6 +306,9 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
             }
         }
     }
+    if (settings.true_peak_max && output_loudness &&
+        output_loudness->result().true_peak_dbtp > *settings.true_peak_max)
+        throw CeilingMissed{output_loudness->result().true_peak_dbtp};
     file.commit();
     report.frames = position;
     report.automation_points = next_point;
@@ -297,7 +327,36 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     if (report.input_nonfinite > 0 || report.output_nonfinite > 0)
         report.warnings.push_back(nonfinite_warning(report, integer_pcm_bits(format).has_value()));
     if (chosen) report.target = target_report(*settings.target_lufs, *chosen, report.output_loudness);
+    if (ceiling)
+        report.ceiling = ceiling_report(*settings.true_peak_max, *ceiling, settings.oversample,
+                                        report.output_loudness
+                                            ? std::optional<double>(report.output_loudness->true_peak_dbtp)
+                                            : std::nullopt);
     if (report.output_loudness && report.output_loudness->true_peak_dbtp > 0.0)
         report.warnings.push_back(true_peak_warning(report.output_loudness->true_peak_dbtp));
     return report;
+}
+
+}  // namespace
+
+FileReport render_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
+                       const std::filesystem::path& output) {
+    if (!settings.true_peak_max) return render_pass(module, settings, input, output, 0.0);
+    double below = CEILING_MARGIN_DB;
+    for (unsigned writes = 1;; ++writes) {
+        try {
+            FileReport report = render_pass(module, settings, input, output, below);
+            report.ceiling->writes = writes;
+            return report;
+        } catch (const CeilingMissed& missed) {
+            const double over = missed.reached_dbtp - *settings.true_peak_max;
+            // Standard input cannot be read again.
+            if (writes == MAX_WRITES || is_standard_stream(input))
+                throw FileError(shown_path(output, false) + ": the encoder's output still reads " +
+                                decimal_text(over, 2) + " dB over --true-peak-max after " + std::to_string(writes) +
+                                (writes == 1 ? " write" : " writes") +
+                                "; lower the ceiling or raise --quality; nothing was written");
+            below += over + 0.05;
+        }
+    }
 }

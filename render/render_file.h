@@ -33,6 +33,9 @@ struct RenderSettings {
     bool progress = false;
     // --target-lufs: the Gain is searched for.
     std::optional<double> target_lufs;
+    // --true-peak-max: the Clip Amount is searched for, down from its setting,
+    // so that the written file's true peak (decoded, for coded formats) is at most this.
+    std::optional<double> true_peak_max;
 };
 
 // Throws FileError naming the file; nothing is left at `output` then.

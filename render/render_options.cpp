@@ -127,6 +127,12 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
                    "render with it; -70 to 0, implies --loudness")
         ->type_name("L")
         ->check(CLI::Range(-70.0, 0.0).description(""));
+    app.add_option("--true-peak-max", line.true_peak_max,
+                   "keep the output's true peak (decoded, for MP3 and Ogg) at or under D dBTP, e.g. -1, by lowering "
+                   "the Clip Amount from its setting as far as needed; with --target-lufs both are reached; -24 to "
+                   "0, implies --loudness")
+        ->type_name("D")
+        ->check(CLI::Range(-24.0, 0.0).description(""));
     app.add_flag("--json", line.json, "print one JSON object per file instead of the text report");
     app.add_flag("-q,--quiet", line.quiet, "print no report and no progress (errors still)");
     app.add_option("--plugin", plugin_name,
