@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -55,42 +56,78 @@ V multiply_add(V a, V b, V c) noexcept {
         return xsimd::fma(a, b, c);
 }
 
-// The largest magnitude among the sample at `at` and the values after it,
-// for values of type V at the samples from `at` on; weight(i) is the i-th
-// weight of the layout, as a V.
-template <class V, std::size_t FACTOR, class Weight>
-V interpolated_peak(const float* at, const Weight& weight) noexcept {
-    constexpr std::size_t PAIRS = FACTOR > 1 ? FACTOR / 2 - 1 : 0;
+// Phase p's pair, as a V: the larger magnitude of its values, |S| + |D|
+// (true_peak_kernels.h); p = FACTOR / 2, its own mirror image, is |S|.
+template <class V, std::size_t FACTOR, std::size_t P, class Weight>
+V pair_peak(const V* sums, const V* differences, const Weight& weight) noexcept {
     constexpr std::size_t HALF = TRUE_PEAK_HALF;
+    // Weights of phase P: 2 (P − 1) HALF-blocks before it.
+    constexpr std::size_t FIRST = 2 * (P - 1) * HALF;
+    V sum(0.0f), difference(0.0f);
+#pragma GCC unroll 22
+    for (std::size_t j = 0; j < HALF; ++j) {
+        sum = multiply_add(sums[j], weight(FIRST + j), sum);
+        if constexpr (2 * P < FACTOR) difference = multiply_add(differences[j], weight(FIRST + HALF + j), difference);
+    }
+    if constexpr (2 * P < FACTOR)
+        return magnitude(sum) + magnitude(difference);
+    else
+        return magnitude(sum);
+}
+
+// The phases p = P + 1 whose place on the quarter-sample grid is `ON_GRID`
+// (p a multiple of STEP) or off it.
+template <class V, std::size_t FACTOR, std::size_t STEP, bool ON_GRID, std::size_t... P, class Weight>
+V phases_peak(const V* sums, const V* differences, const Weight& weight, std::index_sequence<P...>) noexcept {
+    V largest(0.0f);
+    ((largest = ((P + 1) % STEP == 0) == ON_GRID ? larger(largest, pair_peak<V, FACTOR, P + 1>(sums, differences, weight))
+                                                  : largest),
+     ...);
+    return largest;
+}
+
+// The mirrored sums and differences of the neighbourhood of the sample at `at`.
+template <class V>
+void mirrored(const float* at, V* sums, V* differences) noexcept {
     const float* first = at - TRUE_PEAK_BEFORE;
+#pragma GCC unroll 22
+    for (std::size_t j = 0; j < TRUE_PEAK_HALF; ++j) {
+        const V a = load_at<V>(first + j);
+        const V b = load_at<V>(first + TRUE_PEAK_TAPS - 1 - j);
+        sums[j] = a + b;
+        differences[j] = a - b;
+    }
+}
+
+// The largest magnitude among the samples from `at` and the values after
+// them. From a factor of 8 on, the values on a quarter-sample grid come
+// first, and the others only where that grid comes within TRUE_PEAK_REFINE
+// of `floor`: the waveform's largest magnitudes lie there.
+template <class V, std::size_t FACTOR, class Weight>
+V interpolated_peak(const float* at, const Weight& weight, V floor) noexcept {
     V largest = magnitude(load_at<V>(at));
     if constexpr (FACTOR > 1) {
-        std::array<V, PAIRS + 1> sum;
-        std::array<V, PAIRS> difference;
-        sum.fill(V(0.0f));
-        difference.fill(V(0.0f));
-#pragma GCC unroll 24
-        for (std::size_t j = 0; j < HALF; ++j) {
-            const V a = load_at<V>(first + j);
-            const V b = load_at<V>(first + TRUE_PEAK_TAPS - 1 - j);
-            const V s = a + b;
-            const V d = a - b;
-#pragma GCC unroll 8
-            for (std::size_t k = 0; k < PAIRS; ++k) {
-                sum[k] = multiply_add(s, weight(2 * k * HALF + j), sum[k]);
-                difference[k] = multiply_add(d, weight((2 * k + 1) * HALF + j), difference[k]);
-            }
-            sum[PAIRS] = multiply_add(s, weight(2 * PAIRS * HALF + j), sum[PAIRS]);
+        std::array<V, TRUE_PEAK_HALF> sums, differences;
+        mirrored(at, sums.data(), differences.data());
+        constexpr auto PHASES = std::make_index_sequence<FACTOR / 2>{};  // p = 1 … FACTOR / 2
+        constexpr std::size_t STEP = FACTOR >= 8 ? FACTOR / 4 : 1;
+        largest = larger(largest, phases_peak<V, FACTOR, STEP, true>(sums.data(), differences.data(), weight, PHASES));
+        if constexpr (STEP > 1) {
+            bool near;
+            if constexpr (std::is_same_v<V, float>)
+                near = largest >= floor;
+            else
+                near = xsimd::any(largest >= floor);
+            if (near)
+                largest = larger(largest,
+                                 phases_peak<V, FACTOR, STEP, false>(sums.data(), differences.data(), weight, PHASES));
         }
-        for (std::size_t k = 0; k < PAIRS; ++k)
-            largest = larger(largest, magnitude(sum[k]) + magnitude(difference[k]));
-        largest = larger(largest, magnitude(sum[PAIRS]));
     }
     return largest;
 }
 
 template <class A, std::size_t FACTOR>
-float oversampled_peak(const float* samples, std::size_t count, const float* weights) noexcept {
+float oversampled_peak(const float* samples, std::size_t count, const float* weights, float floor) noexcept {
     using F = xsimd::batch<float, A>;
     constexpr std::size_t LANES = F::size;
     constexpr std::size_t WEIGHTS = true_peak_weight_count(FACTOR);
@@ -102,27 +139,28 @@ float oversampled_peak(const float* samples, std::size_t count, const float* wei
     F largest(0.0f);
     std::size_t i = 0;
     for (; i + LANES <= count; i += LANES)
-        largest = xsimd::max(largest, interpolated_peak<F, FACTOR>(samples + i, vector_weight));
+        largest = xsimd::max(largest, interpolated_peak<F, FACTOR>(samples + i, vector_weight, F(floor)));
     alignas(A::alignment()) float lanes[LANES];
     largest.store_aligned(lanes);
     float peak = *std::max_element(lanes, lanes + LANES);
-    for (; i < count; ++i) peak = std::max(peak, interpolated_peak<float, FACTOR>(samples + i, scalar_weight));
+    for (; i < count; ++i) peak = std::max(peak, interpolated_peak<float, FACTOR>(samples + i, scalar_weight, floor));
     return peak;
 }
 
 template <class A>
-float true_peak(const float* samples, std::size_t count, const float* weights, std::size_t factor) noexcept {
+float true_peak(const float* samples, std::size_t count, const float* weights, std::size_t factor,
+                float floor) noexcept {
     switch (factor) {
         case 16:
-            return oversampled_peak<A, 16>(samples, count, weights);
+            return oversampled_peak<A, 16>(samples, count, weights, floor);
         case 8:
-            return oversampled_peak<A, 8>(samples, count, weights);
+            return oversampled_peak<A, 8>(samples, count, weights, floor);
         case 4:
-            return oversampled_peak<A, 4>(samples, count, weights);
+            return oversampled_peak<A, 4>(samples, count, weights, floor);
         case 2:
-            return oversampled_peak<A, 2>(samples, count, weights);
+            return oversampled_peak<A, 2>(samples, count, weights, floor);
         default:
-            return oversampled_peak<A, 1>(samples, count, weights);
+            return oversampled_peak<A, 1>(samples, count, weights, floor);
     }
 }
 

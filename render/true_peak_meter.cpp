@@ -12,10 +12,10 @@ namespace {
 
 constexpr std::size_t KEPT = TRUE_PEAK_TAPS - 1;
 constexpr std::size_t AFTER = TRUE_PEAK_TAPS - TRUE_PEAK_BEFORE - 1;
-// Kaiser's window shape, with 48 taps: within 0.005 dB of the waveform up
+// Kaiser's window shape, with 44 taps: within 0.011 dB of the waveform up
 // to 0.4535 of the rate (20 kHz at 44.1 kHz), half the level at the Nyquist
-// frequency, where a tone's images start to count.
-constexpr double KAISER_BETA = 7.0;
+// frequency, and its images rejected from 0.5465 of the rate on.
+constexpr double KAISER_BETA = 6.5;
 
 double bessel_i0(double x) {
     double sum = 1.0, term = 1.0;
@@ -105,7 +105,8 @@ void TruePeakMeter::add(const float* interleaved, std::size_t frames) {
             samples[KEPT + i] = std::isfinite(v) ? v : 0.0f;
         }
         // Values after the last AFTER samples need samples not yet here.
-        peak_ = std::max(peak_, kernels_.peak(samples.data() + TRUE_PEAK_BEFORE, frames, weights_.data(), factor_));
+        peak_ = std::max(peak_, kernels_.peak(samples.data() + TRUE_PEAK_BEFORE, frames, weights_.data(), factor_,
+                                                  peak_ * TRUE_PEAK_REFINE));
         std::copy(samples.end() - KEPT, samples.end(), samples.begin());
         samples.resize(KEPT);
     }
@@ -116,7 +117,8 @@ double TruePeakMeter::peak() const {
     for (const std::vector<float>& kept : history_) {
         std::vector<float> tail(kept);
         tail.resize(KEPT + AFTER, 0.0f);
-        peak = std::max(peak, kernels_.peak(tail.data() + TRUE_PEAK_BEFORE, AFTER, weights_.data(), factor_));
+        peak = std::max(peak, kernels_.peak(tail.data() + TRUE_PEAK_BEFORE, AFTER, weights_.data(), factor_,
+                                                peak * TRUE_PEAK_REFINE));
     }
     return peak;
 }

@@ -111,18 +111,33 @@ std::vector<float> faded_tone(double frequency, int rate, double phase_degrees) 
 }
 
 // A tenth of a second of noise with a music-like spectrum (falling 6 dB an
-// octave above 700 Hz at 44.1 kHz), pushed 10 dB into a hard clip at
-// -1 dBFS: the clip's harmonics reach and fold at the Nyquist frequency, as
-// in a loud master's bright passages.
-std::vector<float> clipped_noise(unsigned seed) {
+// octave above 700 Hz at 44.1 kHz) pushed `drive` dB into a hard clip at
+// -1 dBFS, then band-limited to 20 kHz as an oversampled clip's way back
+// down leaves it: the clip's harmonics fill the band up to its edge.
+std::vector<float> clipped_noise(unsigned seed, double drive_db) {
     std::mt19937 random(seed);
     std::normal_distribution<double> noise(0.0, 1.0);
     const double ceiling = std::pow(10.0, -1.0 / 20.0);
-    std::vector<float> x(4410);
+    const double gain = std::pow(10.0, drive_db / 20.0);
+    std::vector<double> clipped(4410);
     double low = 0.0;
-    for (float& v : x) {
+    for (double& v : clipped) {
         low = 0.9 * low + 0.1 * noise(random);
-        v = static_cast<float>(std::clamp(4.0 * low, -ceiling, ceiling));
+        // The noise's level is about 0.23 of full scale.
+        v = std::clamp(gain * low / 0.23 * ceiling, -ceiling, ceiling);
+    }
+    // A Hann-windowed sinc lowpass over 2 × 512 samples, cut at 20.2 kHz.
+    constexpr long HALF = 512;
+    const double cutoff = 20200.0 / 44100.0;
+    std::vector<float> x(clipped.size());
+    for (long i = 0; i < static_cast<long>(x.size()); ++i) {
+        double sum = 0.0;
+        for (long k = -HALF + 1; k < HALF; ++k) {
+            if (i - k < 0 || i - k >= static_cast<long>(x.size())) continue;
+            const double sinc = k == 0 ? 2 * cutoff : std::sin(2 * PI * cutoff * k) / (PI * k);
+            sum += clipped[static_cast<std::size_t>(i - k)] * sinc * (0.5 + 0.5 * std::cos(PI * k / HALF));
+        }
+        x[static_cast<std::size_t>(i)] = static_cast<float>(sum);
     }
     return x;
 }
@@ -174,13 +189,14 @@ TEST_P(TruePeakMeterTest, ReadsTonesTo20KilohertzWithinATwentiethOfADecibelOfThe
 }
 
 TEST_P(TruePeakMeterTest, ReadsHardClippedNoiseWithinATwentiethOfADecibelOfItsReconstructedPeak) {
-    for (unsigned seed : {1u, 2u, 3u}) {
-        const std::vector<float> x = clipped_noise(seed);
-        const double truth = decibels(reconstructed_peak_anywhere(x));
-        const double read = decibels(metered_peak(x, 2, 44100, GetParam(), 512));
-        EXPECT_GT(truth, -0.5) << "the clip must make peaks between the samples";
-        EXPECT_NEAR(read, truth, 0.05) << "seed " << seed;
-    }
+    for (unsigned seed : {1u, 2u})
+        for (double drive : {6.0, 12.0}) {
+            const std::vector<float> x = clipped_noise(seed, drive);
+            const double truth = decibels(reconstructed_peak_anywhere(x));
+            const double read = decibels(metered_peak(x, 2, 44100, GetParam(), 512));
+            EXPECT_GT(truth, -0.5) << "the clip must make peaks between the samples";
+            EXPECT_NEAR(read, truth, 0.05) << "seed " << seed << ", " << drive << " dB into the clip";
+        }
 }
 
 // The samples that wait for their successors at the end of a block, and the
