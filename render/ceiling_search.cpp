@@ -125,7 +125,7 @@ CeilingChoice find_ceiling_clip(const ClapModule& module, const RenderSettings& 
     if (settings.target_lufs) asked = text("%.1f LUFS", *settings.target_lufs) + " under " + asked;
     std::string reason;
     if (target_lost_below)
-        reason = "below Clip Amount " + text("%.2f dB", over.clip_db) + " the true peak is over the ceiling, below " +
+        reason = "from Clip Amount " + text("%.2f dB", over.clip_db) + " up the true peak is over the ceiling, below " +
                  text("%.2f dB", *target_lost_below) + " no Gain reaches the loudness";
     else
         reason = "Clip Amount " + text("%.2f dB", over.clip_db) + " still gives " +

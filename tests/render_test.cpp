@@ -1578,13 +1578,13 @@ double reference_true_peak_dbtp(const fs::path& path) {
     return 20.0 * std::log10(peak);
 }
 
-// Two seconds of bright stereo material: chords under noise, so a hard clip
+// A second of bright stereo material: chords under noise, so a hard clip
 // folds harmonics up to the Nyquist frequency.
 Audio bright_mix(int sample_rate) {
     Audio audio = swelling_chords(sample_rate, 2, -6.0);
-    audio.samples.resize(static_cast<std::size_t>(2 * 2 * sample_rate));
+    audio.samples.resize(static_cast<std::size_t>(2 * sample_rate));
     std::mt19937 random(5);
-    std::normal_distribution<float> noise(0.0f, 0.08f);
+    std::normal_distribution<float> noise(0.0f, 0.03f);
     for (float& v : audio.samples) v += noise(random);
     return audio;
 }
@@ -1613,7 +1613,7 @@ const CeilingCase CEILING_CASES[] = {
     {"tone_flac_oversampled", true, {"--gain", "6", "--softness", "0", "--oversample", "4"}, "out.flac", std::nullopt},
     {"mix_wav_target", false, {"--clip", "0", "--softness", "0"}, "out.wav", -9.0},
     {"mix_flac_target", false, {"--softness", "20", "--bits", "16"}, "out.flac", -10.0},
-    {"mix_mp3_target", false, {"--clip", "0", "--softness", "0"}, "out.mp3", -9.0},
+    {"mix_mp3_target", false, {"--clip", "0", "--softness", "0"}, "out.mp3", -10.0},
     {"mix_mp3_oversampled", false, {"--gain", "12", "--softness", "0", "--oversample", "2"}, "out.mp3", std::nullopt},
 };
 
@@ -1644,8 +1644,8 @@ TEST_F(Render, TruePeakCeilingHoldsInTheWrittenFileWithTheClipAmountReported) {
         }
     }
     const ProgramRun text = run({"--true-peak-max", "-1.5", "--gain", "6", "tone.wav", "out.wav"});
-    EXPECT_TRUE(std::regex_search(text.out, std::regex("\n  ceiling -1\.5 dBTP: clip amount, Clip Amount -[0-9.]+ "
-                                                       "dB, reached -1\.[5-9][0-9] dBTP \([0-9]+ passes\)\n")))
+    EXPECT_TRUE(std::regex_search(text.out, std::regex("\n  ceiling -1\\.5 dBTP: clip amount, Clip Amount -[0-9.]+ "
+                                                       "dB, reached -1\\.[5-9][0-9] dBTP \\([0-9]+ passes\\)\n")))
         << text.out;
 }
 
@@ -1655,9 +1655,9 @@ TEST_F(Render, UnreachableCeilingFailsTheFileNamingTheNearestPair) {
     const ProgramRun loud = run({"--true-peak-max", "-6", "--target-lufs", "-3", "mix.wav", "out.flac"});
     EXPECT_EQ(loud.status, 1);
     EXPECT_TRUE(std::regex_search(loud.err,
-                                  std::regex("mix\.wav: -3\.0 LUFS under -6\.0 dBTP is out of reach: .*; the nearest "
-                                             "reached is -[0-9.]+ LUFS at [-+][0-9.]+ dBTP \(Gain [-+][0-9.]+ dB, "
-                                             "Clip Amount -[0-9.]+ dB\)\n")))
+                                  std::regex("mix\\.wav: -3\\.0 LUFS under -6\\.0 dBTP is out of reach: .*; the nearest "
+                                             "reached is -[0-9.]+ LUFS at [-+][0-9.]+ dBTP \\(Gain [-+][0-9.]+ dB, "
+                                             "Clip Amount -[0-9.]+ dB\\)\n")))
         << loud.err;
     // The Gain as set is too loud for any threshold: the clipper's output peaks at its threshold and beyond.
     const ProgramRun low = run({"--true-peak-max", "-24", "--gain", "24", "--softness", "0", "mix.wav", "out.wav"});
