@@ -11,12 +11,12 @@
 //                (user + system, as manual time), where ffmpeg is installed.
 // Then tarnwick-render with --loudness, and with --target-lufs, on a file
 // whose level swells and falls: the search's cost against one plain render.
-#include "clap_module.h"
-#include "loudness_meter.h"
-#include "plugin_instance.h"
-#include "render_file.h"
-#include "sound_file.h"
-#include "true_peak_meter.h"
+#include "audio_io/sound_file.h"
+#include "engine/clap_module.h"
+#include "engine/plugin_instance.h"
+#include "engine/render_file.h"
+#include "meters/loudness_meter.h"
+#include "meters/true_peak_meter.h"
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>

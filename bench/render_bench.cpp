@@ -8,10 +8,10 @@
 // CLAP module. Then a one-minute file at each oversampling factor, and a
 // batch of eight one-minute files on one worker and on two. Wall and CPU
 // time per file or batch.
-#include "batch_runner.h"
-#include "clap_module.h"
-#include "plugin_instance.h"
-#include "render_file.h"
+#include "cli/batch_runner.h"
+#include "engine/clap_module.h"
+#include "engine/plugin_instance.h"
+#include "engine/render_file.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

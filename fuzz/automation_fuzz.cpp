@@ -9,9 +9,9 @@
 // parameters.
 //
 // Threading: single-threaded, as libFuzzer calls it.
-#include "automation_file.h"
-#include "clap_module.h"
-#include "plugin_instance.h"
+#include "engine/automation_file.h"
+#include "engine/clap_module.h"
+#include "engine/plugin_instance.h"
 #include "render_error.h"
 
 #include <algorithm>

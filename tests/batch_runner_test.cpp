@@ -5,9 +5,9 @@
 // order whatever order the tasks finish in, and the workers never take the
 // ending signals. interrupted_files: a signal removes every armed file, and
 // only regular files being written take a slot.
-#include "batch_runner.h"
-#include "interrupted_files.h"
-#include "output_file.h"
+#include "cli/batch_runner.h"
+#include "audio_io/interrupted_files.h"
+#include "audio_io/output_file.h"
 #include "render_error.h"
 
 #include <fcntl.h>

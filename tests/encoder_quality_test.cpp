@@ -4,9 +4,9 @@
 // --quality: each coded format takes its encoder's own scale, the others
 // refuse it with the reason, and the setting reaches the encoder (a better
 // setting makes a larger lossy file, a higher FLAC level a smaller one).
-#include "encoder_quality.h"
+#include "audio_io/encoder_quality.h"
+#include "audio_io/sound_file.h"
 #include "render_error.h"
-#include "sound_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

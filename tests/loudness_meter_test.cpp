@@ -4,7 +4,7 @@
 // LoudnessMeter against signals whose loudness BS.1770-4 and EBU R128 fix:
 // the calibration sine, a sine whose samples straddle its peaks, two levels
 // whose range is their difference, and the audio that defines no figure.
-#include "loudness_meter.h"
+#include "meters/loudness_meter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // is refused before anything is written, as sox and cp refuse it; one they
 // may write (root may write any) is replaced as before. As root the refusal
 // is tried by a child that has become an unprivileged user.
-#include "output_file.h"
+#include "audio_io/output_file.h"
 #include "render_error.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 // the output keeps the input's length and alignment, factor 1 is the process
 // itself, and the clipper run through it keeps its aliasing as low as the
 // oversampling promises (a windowed FFT of a clipped 9.5 kHz sine).
-#include "oversampler.h"
-#include "clap_module.h"
-#include "plugin_instance.h"
+#include "engine/oversampler.h"
+#include "engine/clap_module.h"
+#include "engine/plugin_instance.h"
 
 #include <gtest/gtest.h>
 

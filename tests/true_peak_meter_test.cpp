@@ -4,8 +4,8 @@
 // TruePeakMeter against the peak of the waveform the samples describe,
 // reconstructed here by a long windowed sinc on a fine grid; and LoudnessMeter,
 // which pairs it with libebur128, against libebur128 measuring alone.
-#include "true_peak_meter.h"
-#include "loudness_meter.h"
+#include "meters/true_peak_meter.h"
+#include "meters/loudness_meter.h"
 #include "simd_levels.h"
 
 #include <ebur128.h>
