@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Vontair
-# The user's entry point: `make install` and `make test` (see README.md).
+# The user's entry point: `make install` and `make test` (see README.md and docs/development.md).
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD_DEPS := build-essential cmake pkg-config nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev libxsimd-dev libx11-dev libgl-dev \
@@ -17,8 +17,14 @@ WINE_TEST_DEPS := googletest wine wine64 xvfb xauth libgl1 libgl1-mesa-dri libxc
 	libxi6 libxinerama1 libxrandr2 libxrender1 libxxf86vm1
 # The LV2 tests: lilv for the test host, its lv2info and lv2apply, sord_validate.
 LV2_TEST_DEPS := liblilv-dev lilv-utils sordi
-# The Windows archive is a zip.
-DIST_DEPS := zip
+# The Windows archive is a zip; every release form carries the manual as
+# HTML, made with pandoc (scripts/docs/html.sh).
+MANUAL_DEPS := pandoc
+DIST_DEPS := zip $(MANUAL_DEPS)
+# make docs: the plots (gnuplot, from python3's data), the editor's pictures
+# from the test host on Xvfb.
+DOCS_DEPS := $(MANUAL_DEPS) gnuplot-nox fonts-dejavu-core python3 libgtest-dev libxtst-dev libxdamage-dev libpng-dev \
+	xvfb xauth libgl1-mesa-dri $(LV2_TEST_DEPS)
 # The Windows setup program: NSIS's makensis, and osslsigncode to sign it when
 # a certificate is given (packaging/windows/sign.sh).
 INSTALLER_DEPS := nsis osslsigncode
@@ -32,8 +38,8 @@ ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev libebur128-dev li
 	libgtest-dev libpng-dev libxtst-dev libxdamage-dev libgl1-mesa-dri liblilv-dev lilv-utils
 # The Debian packages: built with debhelper, checked with lintian; the
 # licence check (reuse) and the manual page's and completion's trials.
-DEB_DEPS := debhelper lintian man-db bash-completion reuse
-TEST_DEPS := $(DEB_DEPS) $(BUILD_DEPS) ccache flac libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
+DEB_DEPS := debhelper lintian man-db bash-completion reuse $(MANUAL_DEPS)
+TEST_DEPS := $(DEB_DEPS) $(BUILD_DEPS) $(DOCS_DEPS) ccache flac libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
 	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS) $(ARM64_DEPS) $(INSTALLER_DEPS)
 # loudness_bench measures ffmpeg's ebur128 meter beside ours, in the same run.
 BENCH_DEPS := libbenchmark-dev ffmpeg
@@ -64,7 +70,7 @@ DIST_BUILD := build/dist
 
 .PHONY: all install uninstall test deps test-deps windows-deps mingw-libs arm64-deps arm64-sysroot dist-deps third-party release \
 	windows arm64 installer-deps windows-installer deb deb-deps dist-debs bench check-format clean dist dist-linux-x86_64 \
-	dist-linux-aarch64 dist-windows-x86_64
+	dist-linux-aarch64 dist-windows-x86_64 docs docs-deps manual-deps
 
 all: release
 
@@ -86,6 +92,12 @@ mingw-libs: windows-deps
 dist-deps:
 	@scripts/install_deps.sh $(DIST_DEPS)
 
+docs-deps:
+	@scripts/install_deps.sh $(DOCS_DEPS)
+
+manual-deps:
+	@scripts/install_deps.sh $(MANUAL_DEPS)
+
 installer-deps:
 	@scripts/install_deps.sh $(INSTALLER_DEPS)
 
@@ -104,6 +116,13 @@ third-party:
 release: deps third-party
 	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF
 	cmake --build build/release -j$(JOBS) -- --no-print-directory
+
+# Every picture of docs/pictures, made again from this tree (scripts/docs/make.sh).
+DOCS_BUILD := build/docs
+docs: deps docs-deps third-party
+	cmake -S . -B $(DOCS_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=OFF
+	cmake --build $(DOCS_BUILD) -j$(JOBS) --target tarnwick tarnwick-render docs_pictures -- --no-print-directory
+	scripts/docs/make.sh $(DOCS_BUILD)
 
 bench: release
 	@scripts/install_deps.sh $(BENCH_DEPS)
@@ -158,7 +177,7 @@ MAN_DIR ?= $(HOME)/.local/share/man
 COMPLETION_DIR ?= $(HOME)/.local/share/bash-completion/completions
 DOC_DIR ?= $(HOME)/.local/share/doc/tarnwick
 
-install: release
+install: release manual-deps
 	mkdir -p "$(CLAP_DIR)" "$(VST3_DIR)" "$(LV2_DIR)"
 	install -m 755 build/release/tarnwick.so "$(CLAP_DIR)/tarnwick.clap"
 	install -m 644 build/release/licences/tarnwick.clap/* "$(CLAP_DIR)/"
@@ -176,6 +195,8 @@ install: release
 	install -m 644 packaging/tarnwick-render.bash-completion "$(COMPLETION_DIR)/tarnwick-render"
 	install -m 644 build/release/licences/tarnwick-render/* "$(DOC_DIR)/"
 	@echo "Installed the renderer: $(BIN_DIR)/tarnwick-render"
+	scripts/docs/html.sh "$(DOC_DIR)/tarnwick-manual.html"
+	@echo "Installed the manual: $(DOC_DIR)/tarnwick-manual.html"
 	@case ":$$PATH:" in *":$(BIN_DIR):"*) ;; *) echo "Add $(BIN_DIR) to your PATH to run tarnwick-render by name.";; esac
 
 # Takes back exactly what `make install` put in place.
@@ -183,6 +204,7 @@ uninstall:
 	rm -f "$(CLAP_DIR)/tarnwick.clap"
 	cd build/release/licences/tarnwick.clap && for licence in *; do rm -f "$(CLAP_DIR)/$$licence"; done
 	cd build/release/licences/tarnwick-render && for licence in *; do rm -f "$(DOC_DIR)/$$licence"; done
+	rm -f "$(DOC_DIR)/tarnwick-manual.html"
 	rmdir "$(DOC_DIR)" 2>/dev/null || true
 	rm -rf "$(VST3_DIR)/tarnwick.vst3" "$(LV2_DIR)/tarnwick.lv2"
 	rm -f "$(BIN_DIR)/tarnwick-render" "$(MAN_DIR)/man1/tarnwick-render.1" "$(COMPLETION_DIR)/tarnwick-render"
@@ -198,7 +220,7 @@ dist: deps windows-deps arm64-sysroot dist-deps installer-deps third-party
 	@cat dist/SHA256SUMS
 
 # One platform's archive, built only as far as it needs.
-dist-linux-x86_64: deps third-party
+dist-linux-x86_64: deps manual-deps third-party
 	cmake -S . -B $(DIST_BUILD)/linux-x86_64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF
 	cmake --build $(DIST_BUILD)/linux-x86_64 -j$(JOBS) --target tarnwick tarnwick_lv2_module tarnwick-render \
 		-- --no-print-directory

@@ -11,6 +11,9 @@
 //                (user + system, as manual time), where ffmpeg is installed.
 // Then tarnwick-render with --loudness, and with --target-lufs, on a file
 // whose level swells and falls: the search's cost against one plain render.
+// And the program itself on a file of real music named by
+// TARNWICK_BENCH_MUSIC (skipped without it): a --loudness render and
+// target searches, each run's CPU time and peak resident size.
 #include "audio_io/sound_file.h"
 #include "engine/clap_module.h"
 #include "engine/plugin_instance.h"
@@ -21,9 +24,12 @@
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 #include <sndfile.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -188,6 +194,49 @@ void BM_RenderFile(benchmark::State& state) {
     state.counters["passes"] = passes;
 }
 
+// tarnwick-render on TARNWICK_BENCH_MUSIC, clip -1 dB, output to /dev/null:
+// argument 0 with --loudness, else with --target-lufs -ARG. CPU time (user +
+// system of that one child, as manual time) and its peak resident size.
+void BM_ProgramOnMusic(benchmark::State& state) {
+    const char* music = std::getenv("TARNWICK_BENCH_MUSIC");
+    if (music == nullptr || *music == '\0') {
+        state.SkipWithError("TARNWICK_BENCH_MUSIC names no file of music");
+        return;
+    }
+    std::vector<std::string> words = {TARNWICK_RENDER_PATH, "--plugin", TARNWICK_MODULE_PATH, "--quiet",
+                                      "--clip", "-1", "--format", "wav"};
+    if (state.range(0) == 0) {
+        words.emplace_back("--loudness");
+    } else {
+        words.emplace_back("--target-lufs");
+        words.push_back(std::to_string(-state.range(0)));
+    }
+    words.emplace_back(music);
+    words.emplace_back("/dev/null");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    double peak_mb = 0.0;
+    for (auto _ : state) {
+        pid_t child = 0;
+        if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cannot start tarnwick-render");
+            return;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("tarnwick-render failed");
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6);
+        peak_mb = std::max(peak_mb, static_cast<double>(usage.ru_maxrss) / 1024.0);  // ru_maxrss is in KiB
+    }
+    state.counters["peak_MB"] = peak_mb;
+}
+
 }  // namespace
 
 BENCHMARK(BM_MeasureFile_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -202,4 +251,14 @@ BENCHMARK(BM_MeasureFile_Ffmpeg)->Unit(benchmark::kMillisecond)->Iterations(3)->
 BENCHMARK(BM_TruePeakInMemory_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TruePeakInMemory_Libebur128)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenderFile)->ArgName("target")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ProgramOnMusic)
+    ->ArgName("minus_target_lufs")
+    ->Arg(0)
+    ->Arg(18)
+    ->Arg(14)
+    ->Arg(11)
+    ->Arg(9)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 BENCHMARK_MAIN();

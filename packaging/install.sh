@@ -111,7 +111,7 @@ in_the_way() {
       case $item in
         tarnwick.clap) grep -qa 'com.tarnwick.tarnwick' "$target" && return ;;
         tarnwick-render) grep -qa 'tarnwick-render' "$target" && return ;;
-        *) return ;;  # a licence, in tarnwick's own documentation folder
+        *) return ;;  # a licence or the manual, in tarnwick's own documentation folder
       esac
       echo "$target is not an earlier tarnwick"
       ;;
@@ -192,6 +192,7 @@ add_item tarnwick-render "$bin_dir"
 add_item tarnwick-render.1 "$man_dir/man1"
 add_item tarnwick-render.bash-completion "$completion_dir" tarnwick-render
 for licence in "$here"/*-license.txt; do add_item "$(basename "$licence")" "$doc_dir"; done
+add_item tarnwick-manual.html "$doc_dir"
 [ ${#items[@]} -gt 0 ] || fail "nothing to install in $here"
 
 # Every refusal before any change.

@@ -19,6 +19,9 @@ LICENSE is tarnwick's licence (MIT). Each tarnwick-PIECE-license.txt is the
 licence of a third-party piece compiled into these files:
 $(for licence in "$folder"/tarnwick-*-license.txt; do echo "    $(basename "$licence")"; done)"
 
+MANUAL=$(has tarnwick-manual.html && printf '\n%s\n%s' "tarnwick-manual.html is the manual: the editor, each parameter, installing," \
+  "tarnwick-render by task, and what to do when something goes wrong.")
+
 # The Debian packages a shipped file needs, from the one list of them.
 packages_of() { awk -v file="$1" '$1 == file { $1 = ""; sub(/^ /, ""); print }' "$runtime_packages"; }
 
@@ -33,6 +36,7 @@ linux() {
   cat <<EOF
 tarnwick $version
 A clipper: adjustable gain, clip amount, and softness.
+$MANUAL
 
 INSTALLING FOR YOURSELF
 
@@ -98,8 +102,16 @@ windows() {
   cat <<EOF
 tarnwick $version for Windows (64-bit)
 A clipper: adjustable gain, clip amount, and softness.
+$MANUAL
 
-INSTALLING
+THE SETUP PROGRAM
+
+tarnwick-$version-windows-x86_64-setup.exe, published beside this zip, does
+all of the below for you: it installs the plug-ins and tarnwick-render for
+every user or for yourself, can put tarnwick-render on your PATH, and
+uninstalls from "Installed apps".
+
+INSTALLING BY HAND
 
 Copy, replacing an earlier tarnwick:
 

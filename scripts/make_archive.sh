@@ -8,7 +8,8 @@
 # what the archive ships (tarnwick.clap, tarnwick.vst3/, and where built
 # tarnwick.lv2/ and tarnwick-render, with the licences). Writes
 # OUT_DIR/tarnwick-VERSION-PLATFORM.tar.gz (Linux) or .zip (Windows), its files
-# under one folder of that name, with INSTALL.txt (and install.sh on Linux).
+# under one folder of that name, with INSTALL.txt, the manual as HTML
+# (tarnwick-manual.html) and on Linux install.sh.
 # Time stamps: SOURCE_DATE_EPOCH, else the last commit's time.
 set -euo pipefail
 
@@ -35,6 +36,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stage=$work/$name
 cp -r "$files" "$stage"
+"$root/scripts/docs/html.sh" "$stage/tarnwick-manual.html"
 case $platform in
   linux-*)
     "$root/packaging/install_text.sh" linux "$version" "$stage" "$root/packaging/runtime-packages.txt" > "$stage/INSTALL.txt"

@@ -33,7 +33,7 @@ files() {
 apt() { apt-get -o DPkg::Lock::Timeout=60 -y -qq "$@" > "$TARNWICK_LAYERS/apt.log" 2>&1 || { cat "$TARNWICK_LAYERS/apt.log"; return 1; }; }
 
 arch=$(dpkg --print-architecture)
-packages=("$debs"/tarnwick-*_"$arch".deb)
+packages=("$debs"/tarnwick-*_"$arch".deb "$debs"/tarnwick-doc_*_all.deb)
 [ -f "${packages[0]}" ] || { echo "check_deb_install.sh: no $arch packages in $debs"; exit 1; }
 version=$(dpkg-deb -f "$debs"/tarnwick-clap_*_"$arch".deb Version)
 # An older version of the same packages, to upgrade from.
@@ -49,7 +49,7 @@ done
 before=$(files)
 apt install "$old"/tarnwick-*.deb || fail "apt-get install of version 0.0.0"
 apt install "${packages[@]}" || fail "apt-get install of $version over 0.0.0"
-for package in tarnwick-clap tarnwick-vst3 tarnwick-lv2 tarnwick-render; do
+for package in tarnwick-clap tarnwick-vst3 tarnwick-lv2 tarnwick-render tarnwick-doc; do
   installed=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || true)
   [ "$installed" = "$version" ] || fail "$package is at \"$installed\" after the upgrade, not $version"
 done
@@ -72,12 +72,14 @@ completion() {
 [ "$(completion tarnwick-render --over)" = --oversample ] || fail "bash does not complete --over to --oversample"
 [ "$(completion tarnwick-render --format f | tr '\n' ' ')" = "flac " ] || fail "bash does not complete --format f to flac"
 rm -rf "$home"
+manual=/usr/share/doc/tarnwick-doc/tarnwick-manual.html
+grep -q '<img src="data:image/png;base64,' "$manual" 2> /dev/null || fail "$manual is missing or shows no picture"
 
-apt purge tarnwick-clap tarnwick-vst3 tarnwick-lv2 tarnwick-render || fail "apt-get purge"
+apt purge tarnwick-clap tarnwick-vst3 tarnwick-lv2 tarnwick-render tarnwick-doc || fail "apt-get purge"
 after=$(files)
 if [ "$before" != "$after" ]; then
   fail "purge left the file system changed:"
   diff <(echo "$before") <(echo "$after") || true
 fi
-[ "$failed" = 0 ] && echo "installed $version over 0.0.0, found by lv2ls, tarnwick-render, man and bash completion; purged without a trace"
+[ "$failed" = 0 ] && echo "installed $version over 0.0.0, found by lv2ls, tarnwick-render, man and bash completion, the manual in place; purged without a trace"
 exit $failed

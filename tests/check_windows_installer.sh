@@ -173,6 +173,8 @@ run "$setup" /S /AllUsers || fail "silent install for all users: exit $?"
 same_files "$common" "all users"
 prog='C:\Program Files\Vontair\tarnwick'
 same_render "$drive_c/Program Files/Vontair/tarnwick" "all users"
+grep -qs '<img src="data:image/png;base64,' "$drive_c/Program Files/Vontair/tarnwick/tarnwick-manual.html" ||
+  fail "all users: no manual with its pictures in the program folder"
 # From its folder, with the DLLs beside it and nowhere else.
 got=$(wine "$prog\tarnwick-render.exe" --version 2>&1 | tr -d '\r')
 [[ $got == *"$version"* ]] || fail "the installed tarnwick-render.exe --version: '$got'"

@@ -4,10 +4,12 @@
 ; for every user or for the current one (NSIS MultiUser: /AllUsers,
 ; /CurrentUser), silent with /S, components picked with
 ; /Components=clap,vst3,render; the renderer's folder goes on the scope's PATH
-; unless /NoPath. Built by build_installer.sh,
-; which defines VERSION, VERSION4, OUTFILE, LICENCE_TEXT and generates
-; files.nsh (the Install*/Remove* macros, one pair per component, and
-; RefuseForeignLibraries for the renderer's DLLs).
+; unless /NoPath. The manual (tarnwick-manual.html) goes into the program
+; folder with any component; the finish page offers to open it. Built by
+; build_installer.sh, which defines VERSION, VERSION4, OUTFILE, LICENCE_TEXT
+; and generates files.nsh (the Install*/Remove* macros, one pair per
+; component and one for the manual, and RefuseForeignLibraries for the
+; renderer's DLLs).
 ;
 ; Exit codes: 0 installed; 1 cancelled; 2 refused: a bad switch, an older
 ; version over a newer one, or something that is not a tarnwick in the way.
@@ -90,7 +92,11 @@ Var LeftForeign
 ; The progress page stays until Next, its list of what was done in view.
 !define MUI_FINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_FINISHPAGE_TEXT "${PRODUCT} ${VERSION} is installed. Let your host rescan its plug-ins to find it. tarnwick-render is in $INSTDIR.$\r$\n$\r$\nIt is listed under Installed apps, from where it uninstalls."
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} ${VERSION} is installed. Let your host rescan its plug-ins to find it. tarnwick-render and the manual are in $INSTDIR.$\r$\n$\r$\nIt is listed under Installed apps, from where it uninstalls."
+; Off until ticked: the manual opens in the browser only when asked for.
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\tarnwick-manual.html"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Open the manual"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -161,6 +167,11 @@ SectionEnd
 
 Section "Add tarnwick-render to PATH" SecPath
   Call AddToPath
+SectionEnd
+
+Section "-Manual"
+  !insertmacro CreateFolder $INSTDIR
+  !insertmacro InstallManual $INSTDIR
 SectionEnd
 
 Section "-Uninstall entry"
@@ -646,6 +657,7 @@ Section "Uninstall"
   ${IfNot} ${Errors}
     !insertmacro RemoveRender $INSTDIR
   ${EndIf}
+  !insertmacro RemoveManual $INSTDIR
   ; The uninstaller and its entry stay for another try.
   ${If} $KeptOurs != ""
     MessageBox MB_OK|MB_ICONEXCLAMATION "These files are in use and were not removed:$KeptOurs$\r$\n$\r$\nClose your plug-in host and uninstall again." /SD IDOK

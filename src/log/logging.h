@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Vontair
 
 // The plug-in's one process-wide logger. TARNWICK_LOG picks where it writes:
-// standard error, the Windows debugger, or a file (see README.md, "Logging").
+// standard error, the Windows debugger, or a file (see docs/manual.md, "Logging").
 // Error, warning and info are written; debug and trace are not.
 // Threading: every function here may be called from any thread, concurrently.
 // Writing a message locks and allocates, so never log from the audio thread.
