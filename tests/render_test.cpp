@@ -1589,12 +1589,15 @@ Audio bright_mix(int sample_rate) {
     return audio;
 }
 
-// A 20 kHz tone at 44.1 kHz whose peaks fall between its samples.
+// A 20 kHz tone at 44.1 kHz whose peaks fall between its samples, faded in
+// and out over 20 ms (an abrupt edge is broadband).
 Audio tone_near_nyquist() {
     Audio audio{44100, 2, {}};
     for (std::size_t i = 0; i < 44100; ++i) {
+        const double edge = static_cast<double>(std::min<std::size_t>(i, 44099 - i)) / 882.0;
+        const double fade = edge < 1.0 ? 0.5 - 0.5 * std::cos(std::numbers::pi * edge) : 1.0;
         const auto v = static_cast<float>(
-            0.5 * std::sin(2 * std::numbers::pi * 20000.0 * static_cast<double>(i) / 44100.0 + 0.3));
+            0.5 * fade * std::sin(2 * std::numbers::pi * 20000.0 * static_cast<double>(i) / 44100.0 + 0.3));
         audio.samples.insert(audio.samples.end(), {v, v});
     }
     return audio;
@@ -1612,8 +1615,8 @@ const CeilingCase CEILING_CASES[] = {
     {"tone_wav", true, {"--gain", "6", "--clip", "0", "--softness", "0"}, "out.wav", std::nullopt},
     {"tone_flac_oversampled", true, {"--gain", "6", "--softness", "0", "--oversample", "4"}, "out.flac", std::nullopt},
     {"mix_wav_target", false, {"--clip", "0", "--softness", "0"}, "out.wav", -9.0},
-    {"mix_flac_target", false, {"--softness", "20", "--bits", "16"}, "out.flac", -10.0},
-    {"mix_mp3_target", false, {"--clip", "0", "--softness", "0"}, "out.mp3", -10.0},
+    {"mix_flac_target", false, {"--softness", "20", "--bits", "16"}, "out.flac", -7.0},
+    {"mix_mp3_target", false, {"--clip", "0", "--softness", "0"}, "out.mp3", -7.0},
     {"mix_mp3_oversampled", false, {"--gain", "12", "--softness", "0", "--oversample", "2"}, "out.mp3", std::nullopt},
 };
 
