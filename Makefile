@@ -36,12 +36,14 @@ ARM64_DEPS := cmake make dpkg-dev apt g++-aarch64-linux-gnu qemu-user \
 # what they depend on): scripts/arm64_sysroot.sh.
 ARM64_SYSROOT_PACKAGES := libx11-dev libgl-dev libsndfile1-dev libebur128-dev libsoxr-dev lv2-dev \
 	libgtest-dev libpng-dev libxtst-dev libxdamage-dev libgl1-mesa-dri liblilv-dev lilv-utils
-# The benchmarks: Google Benchmark, and sox, the reference the plain render is timed beside.
-BENCH_DEPS := libbenchmark-dev sox
+# The benchmarks: Google Benchmark, and the references they time ours beside in
+# the same run: sox (the plain render) and ffmpeg's ebur128 meter (loudness and
+# true peak). The suite only compiles them.
+BENCH_DEPS := libbenchmark-dev sox ffmpeg
 # The Debian packages: built with debhelper, checked with lintian; the
 # licence check (reuse) and the manual page's and completion's trials.
 DEB_DEPS := debhelper lintian man-db bash-completion reuse $(MANUAL_DEPS)
-TEST_DEPS := $(DEB_DEPS) $(BUILD_DEPS) $(DOCS_DEPS) $(BENCH_DEPS) ccache flac libgtest-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
+TEST_DEPS := $(DEB_DEPS) $(BUILD_DEPS) $(DOCS_DEPS) ccache flac libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libxtst-dev libxdamage-dev libpng-dev xvfb xauth libgl1-mesa-dri \
 	$(LV2_TEST_DEPS) $(WINDOWS_DEPS) $(WINE_TEST_DEPS) $(ARM64_DEPS) $(INSTALLER_DEPS)
 CMAKE_GEN := -G "Unix Makefiles"
 # Compiles are cached when ccache is there (make test installs it), with paths

@@ -44,6 +44,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -1209,8 +1210,11 @@ TEST_F(Render, FlacIntoAPipeDeclaresItsLengthAndEndsAtItsLastFrame) {
     EXPECT_EQ(said.find("ERROR"), std::string::npos) << said;
 }
 
+// The line is drawn a second in: a.wav is long enough to keep the batch going
+// past that on any machine, and the run is interrupted once the line shows.
 TEST_F(Render, ABatchShowsOneProgressLineOnATerminal) {
-    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+    write_fixture(dir / "a.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 600.0);
+    for (const char* name : {"b.wav", "c.wav"})
         write_fixture(dir / name, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 120.0);
     fs::create_directory(dir / "out");
     const std::string shown =
@@ -1271,7 +1275,8 @@ TEST_F(Render, NoClobberSkipsAnExistingOutputWithANote) {
     const std::string b_out = (fs::path("out") / "b.wav").string();
     const ProgramRun batch = this->run({"--no-clobber", "--json", "-o", "out", "a.wav", "b.wav"});
     EXPECT_EQ(batch.status, 0) << batch.err;
-    EXPECT_NE(batch.err.find("tarnwick-render: " + b_out + ": exists; not replaced (--no-clobber)\n"), std::string::npos)
+    EXPECT_NE(batch.err.find("tarnwick-render: " + b_out + ": exists; not replaced (--no-clobber)\n"),
+              std::string::npos)
         << batch.err;
     EXPECT_NE(batch.err.find("1 of 2 files rendered, 1 skipped"), std::string::npos) << batch.err;
     std::ifstream kept(dir / "out/b.wav");
@@ -1605,6 +1610,147 @@ TEST_F(Render, TargetAndAGivenGainAreAUsageError) {
     const ProgramRun other = run({"--automation", "clip.csv", "--json", "--target-lufs", "-14", "in.wav", "out.wav"});
     ASSERT_EQ(other.status, 0) << other.err;
     EXPECT_NEAR(integrated_lufs(dir / "out.wav"), -14.0, 0.1);
+}
+
+// The true peak of a written file, decoded: the band-limited waveform its
+// samples describe (a Hann-windowed sinc over 2 × 256 neighbours) on a
+// quarter-sample grid, then a golden-section search around each of the
+// grid's local maxima within 1 dB of its largest. Independent of the
+// renderer's own meter.
+double reference_true_peak_dbtp(const fs::path& path) {
+    const Audio audio = read_audio(path);
+    constexpr long HALF = 256;
+    const auto frames = static_cast<long>(audio.frames());
+    const auto channels = static_cast<std::size_t>(audio.channels);
+    double peak = 0.0;
+    for (std::size_t c = 0; c < channels; ++c) {
+        const auto at = [&](double t) {
+            const auto centre = static_cast<long>(std::floor(t));
+            double sum = 0.0;
+            for (long n = std::max(0L, centre - HALF + 1); n <= std::min(frames - 1, centre + HALF); ++n) {
+                const double d = t - static_cast<double>(n);
+                const double sinc = d == 0.0 ? 1.0 : std::sin(std::numbers::pi * d) / (std::numbers::pi * d);
+                const double window = 0.5 + 0.5 * std::cos(std::numbers::pi * d / HALF);
+                sum += audio.samples[static_cast<std::size_t>(n) * channels + c] * sinc * window;
+            }
+            return std::fabs(sum);
+        };
+        std::vector<double> grid(static_cast<std::size_t>(4 * frames));
+        for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = at(static_cast<double>(i) / 4.0);
+        const double largest = *std::max_element(grid.begin(), grid.end());
+        for (std::size_t i = 1; i + 1 < grid.size(); ++i) {
+            if (grid[i] < largest * 0.89 || grid[i] < grid[i - 1] || grid[i] < grid[i + 1]) continue;
+            const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
+            double a = (static_cast<double>(i) - 1.0) / 4.0, b = (static_cast<double>(i) + 1.0) / 4.0;
+            for (int step = 0; step < 30; ++step) {
+                const double m1 = b - golden * (b - a), m2 = a + golden * (b - a);
+                if (at(m1) > at(m2))
+                    b = m2;
+                else
+                    a = m1;
+            }
+            peak = std::max({peak, grid[i], at((a + b) / 2)});
+        }
+    }
+    return 20.0 * std::log10(peak);
+}
+
+// A second of bright stereo material: chords under noise, so a hard clip
+// folds harmonics up to the Nyquist frequency.
+Audio bright_mix(int sample_rate) {
+    Audio audio = swelling_chords(sample_rate, 2, -6.0);
+    audio.samples.resize(static_cast<std::size_t>(2 * sample_rate));
+    std::mt19937 random(5);
+    std::normal_distribution<float> noise(0.0f, 0.03f);
+    for (float& v : audio.samples) v += noise(random);
+    return audio;
+}
+
+// A 20 kHz tone at 44.1 kHz whose peaks fall between its samples, faded in
+// and out over 20 ms (an abrupt edge is broadband).
+Audio tone_near_nyquist() {
+    Audio audio{44100, 2, {}};
+    for (std::size_t i = 0; i < 44100; ++i) {
+        const double edge = static_cast<double>(std::min<std::size_t>(i, 44099 - i)) / 882.0;
+        const double fade = edge < 1.0 ? 0.5 - 0.5 * std::cos(std::numbers::pi * edge) : 1.0;
+        const auto v = static_cast<float>(
+            0.5 * fade * std::sin(2 * std::numbers::pi * 20000.0 * static_cast<double>(i) / 44100.0 + 0.3));
+        audio.samples.insert(audio.samples.end(), {v, v});
+    }
+    return audio;
+}
+
+struct CeilingCase {
+    const char* name;
+    bool tone;  // else the bright mix
+    std::vector<std::string> args;
+    const char* output;
+    std::optional<double> target_lufs;
+};
+
+const CeilingCase CEILING_CASES[] = {
+    {"tone_wav", true, {"--gain", "6", "--clip", "0", "--softness", "0"}, "out.wav", std::nullopt},
+    {"tone_flac_oversampled", true, {"--gain", "6", "--softness", "0", "--oversample", "4"}, "out.flac", std::nullopt},
+    {"mix_wav_target", false, {"--clip", "0", "--softness", "0"}, "out.wav", -9.0},
+    {"mix_flac_target", false, {"--softness", "20", "--bits", "16"}, "out.flac", -7.0},
+    {"mix_mp3_target", false, {"--clip", "0", "--softness", "0"}, "out.mp3", -7.0},
+    {"mix_mp3_oversampled", false, {"--gain", "12", "--softness", "0", "--oversample", "2"}, "out.mp3", std::nullopt},
+};
+
+TEST_F(Render, TruePeakCeilingHoldsInTheWrittenFileWithTheClipAmountReported) {
+    write_audio(dir / "tone.wav", tone_near_nyquist(), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    write_audio(dir / "mix.wav", bright_mix(44100), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    for (const CeilingCase& c : CEILING_CASES) {
+        const fs::path input = c.tone ? "tone.wav" : "mix.wav";
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--json", "--true-peak-max", "-1"});
+        if (c.target_lufs) args.insert(args.end(), {"--target-lufs", std::to_string(*c.target_lufs)});
+        args.insert(args.end(), {input.string(), c.output});
+        const ProgramRun result = run(args);
+        ASSERT_EQ(result.status, 0) << c.name << ": " << result.err;
+        const auto report = nlohmann::json::parse(result.out);
+        const auto& ceiling = report["true_peak_ceiling"];
+        EXPECT_EQ(ceiling["max_dbtp"].get<double>(), -1.0) << c.name;
+        EXPECT_LE(ceiling["reached_dbtp"].get<double>(), -1.0) << c.name;
+        EXPECT_GT(ceiling["reached_dbtp"].get<double>(), -1.5) << c.name << ": clipped more than needed";
+        EXPECT_NEAR(ceiling["clip_amount_db"].get<double>(), report["values"]["Clip Amount"].get<double>(), 1e-3)
+            << c.name;
+        EXPECT_LT(ceiling["clip_amount_db"].get<double>(), -0.5) << c.name << ": the Clip Amount must come down";
+        EXPECT_LE(report["output_loudness"]["true_peak_dbtp"].get<double>(), -1.0) << c.name;
+        EXPECT_LE(reference_true_peak_dbtp(dir / c.output), -1.0 + 0.05) << c.name;
+        if (c.target_lufs) {
+            EXPECT_NEAR(report["target"]["reached_lufs"].get<double>(), *c.target_lufs, 0.1) << c.name;
+            EXPECT_NEAR(integrated_lufs(dir / c.output), *c.target_lufs, 0.1) << c.name;
+        }
+    }
+    const ProgramRun text = run({"--true-peak-max", "-1.5", "--gain", "6", "tone.wav", "out.wav"});
+    EXPECT_TRUE(std::regex_search(text.out, std::regex("\n  ceiling -1\\.5 dBTP: clip amount, Clip Amount -[0-9.]+ "
+                                                       "dB, reached -1\\.[5-9][0-9] dBTP \\([0-9]+ passes\\)\n")))
+        << text.out;
+}
+
+TEST_F(Render, UnreachableCeilingFailsTheFileNamingTheNearestPair) {
+    write_audio(dir / "mix.wav", bright_mix(48000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    // Louder than any clip of this mix under -6 dBTP.
+    const ProgramRun loud = run({"--true-peak-max", "-6", "--target-lufs", "-3", "mix.wav", "out.flac"});
+    EXPECT_EQ(loud.status, 1);
+    EXPECT_TRUE(std::regex_search(
+        loud.err, std::regex("mix\\.wav: -3\\.0 LUFS under -6\\.0 dBTP is out of reach: .*; the nearest "
+                             "reached is -[0-9.]+ LUFS at [-+][0-9.]+ dBTP \\(Gain [-+][0-9.]+ dB, "
+                             "Clip Amount -[0-9.]+ dB\\)\n")))
+        << loud.err;
+    // The Gain as set is too loud for any threshold: the clipper's output peaks at its threshold and beyond.
+    const ProgramRun low = run({"--true-peak-max", "-24", "--gain", "24", "--softness", "0", "mix.wav", "out.wav"});
+    EXPECT_EQ(low.status, 1);
+    EXPECT_NE(low.err.find("-24.0 dBTP is out of reach: Clip Amount -24.00 dB still gives"), std::string::npos)
+        << low.err;
+    EXPECT_FALSE(fs::exists(dir / "out.flac"));
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));
+    write_text("clip.csv", "0.5,clip_amount,-3\n");
+    const ProgramRun automated = run({"--automation", "clip.csv", "--true-peak-max", "-1", "mix.wav", "out.wav"});
+    EXPECT_EQ(automated.status, 2);
+    EXPECT_NE(automated.err.find("clip.csv: automates the Clip Amount, which --true-peak-max sets"), std::string::npos)
+        << automated.err;
 }
 
 TEST_F(Render, TruePeaksAboveFullScaleAreWarnedOfWhenLoudnessIsMeasured) {

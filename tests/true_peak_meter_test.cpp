@@ -45,9 +45,30 @@ double reconstructed(const std::vector<float>& x, double t) {
     return std::fabs(sum);
 }
 
-// The waveform's peak: a 1/16-sample grid around each of the largest samples
-// (a steady tone peaks near any of them; noise needs more), then a
-// golden-section search around the grid's best point.
+// The waveform's largest magnitude within `reach` of sample time t: a
+// 1/16-sample grid, then a golden-section search around the grid's best point.
+double refined_peak(const std::vector<float>& x, double t, double reach) {
+    double best_t = t;
+    double best = reconstructed(x, best_t);
+    const int steps = static_cast<int>(std::ceil(reach * 16));
+    for (int step = -steps; step <= steps; ++step) {
+        const double u = t + step / 16.0;
+        if (const double v = reconstructed(x, u); v > best) best = v, best_t = u;
+    }
+    const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
+    double a = best_t - 1.0 / 16, b = best_t + 1.0 / 16;
+    for (int i = 0; i < 30; ++i) {
+        const double m1 = b - golden * (b - a), m2 = a + golden * (b - a);
+        if (reconstructed(x, m1) > reconstructed(x, m2))
+            b = m2;
+        else
+            a = m1;
+    }
+    return std::max(best, reconstructed(x, (a + b) / 2));
+}
+
+// The waveform's peak near the largest samples (a steady tone peaks near any
+// of them; noise needs more).
 double reconstructed_peak(const std::vector<float>& x, std::size_t largest_samples) {
     std::vector<std::size_t> order(x.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -55,24 +76,21 @@ double reconstructed_peak(const std::vector<float>& x, std::size_t largest_sampl
     std::partial_sort(order.begin(), order.begin() + static_cast<long>(candidates), order.end(),
                       [&](std::size_t a, std::size_t b) { return std::fabs(x[a]) > std::fabs(x[b]); });
     double peak = 0.0;
-    for (std::size_t c = 0; c < candidates; ++c) {
-        double best_t = static_cast<double>(order[c]);
-        double best = reconstructed(x, best_t);
-        for (int step = -16; step <= 16; ++step) {
-            const double t = static_cast<double>(order[c]) + step / 16.0;
-            if (const double v = reconstructed(x, t); v > best) best = v, best_t = t;
-        }
-        const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
-        double a = best_t - 1.0 / 16, b = best_t + 1.0 / 16;
-        for (int i = 0; i < 30; ++i) {
-            const double m1 = b - golden * (b - a), m2 = a + golden * (b - a);
-            if (reconstructed(x, m1) > reconstructed(x, m2))
-                b = m2;
-            else
-                a = m1;
-        }
-        peak = std::max({peak, best, reconstructed(x, (a + b) / 2)});
-    }
+    for (std::size_t c = 0; c < candidates; ++c)
+        peak = std::max(peak, refined_peak(x, static_cast<double>(order[c]), 1.0));
+    return peak;
+}
+
+// The peak of a waveform with peaks anywhere (a clipped one has thousands
+// of samples at its ceiling): the waveform on a quarter-sample grid, then
+// each of the grid's local maxima within 1 dB of its largest searched as above.
+double reconstructed_peak_anywhere(const std::vector<float>& x) {
+    std::vector<double> grid(4 * x.size());
+    for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = reconstructed(x, static_cast<double>(i) / 4.0);
+    const double largest = *std::max_element(grid.begin(), grid.end());
+    double peak = 0.0;
+    for (std::size_t i = 1; i + 1 < grid.size(); ++i)
+        if (grid[i] >= largest * 0.89 && grid[i] >= grid[i - 1] && grid[i] >= grid[i + 1]) peak = std::max(peak, refined_peak(x, static_cast<double>(i) / 4.0, 0.25));
     return peak;
 }
 
@@ -88,6 +106,39 @@ std::vector<float> faded_tone(double frequency, int rate, double phase_degrees) 
         x[i] =
             static_cast<float>(std::pow(10.0, -1.0 / 20.0) * envelope *
                                std::sin(2 * PI * frequency * static_cast<double>(i) / rate + phase_degrees * PI / 180));
+    }
+    return x;
+}
+
+// A tenth of a second of noise with a music-like spectrum (falling 6 dB an
+// octave above 700 Hz at 44.1 kHz) pushed `drive` dB into a hard clip at
+// -1 dBFS, then band-limited to 20 kHz as an oversampled clip's way back
+// down leaves it: the clip's harmonics fill the band up to its edge.
+std::vector<float> clipped_noise(unsigned seed, double drive_db) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    const double ceiling = std::pow(10.0, -1.0 / 20.0);
+    const double gain = std::pow(10.0, drive_db / 20.0);
+    std::vector<double> clipped(4410);
+    double low = 0.0;
+    for (double& v : clipped) {
+        low = 0.9 * low + 0.1 * noise(random);
+        // The noise's level is about 0.23 of full scale.
+        v = std::clamp(gain * low / 0.23 * ceiling, -ceiling, ceiling);
+    }
+    // A Hann-windowed sinc lowpass over 2 × 512 samples, cut at 20.2 kHz.
+    constexpr long HALF = 512;
+    const double cutoff = 20200.0 / 44100.0;
+    std::vector<float> x(clipped.size());
+    for (long i = 0; i < static_cast<long>(x.size()); ++i) {
+        double sum = 0.0;
+        for (long k = -HALF + 1; k < HALF; ++k) {
+            if (i - k < 0 || i - k >= static_cast<long>(x.size())) continue;
+            const double t = static_cast<double>(k);
+            const double sinc = k == 0 ? 2 * cutoff : std::sin(2 * PI * cutoff * t) / (PI * t);
+            sum += clipped[static_cast<std::size_t>(i - k)] * sinc * (0.5 + 0.5 * std::cos(PI * t / HALF));
+        }
+        x[static_cast<std::size_t>(i)] = static_cast<float>(sum);
     }
     return x;
 }
@@ -114,26 +165,39 @@ std::string tone_name(const ToneCase& c) {
            std::to_string(c.phase_degrees);
 }
 
+// From 20 Hz to 20 kHz, at phases where the samples straddle the peaks and
+// where a coarse grid misses them most.
 std::vector<ToneCase> tone_cases() {
     std::vector<ToneCase> cases;
     for (int rate : {44100, 48000}) {
-        // Phases where the samples straddle the peaks, and where a 4× grid misses them most.
+        for (double frequency : {20.0, 997.0, 6000.0, 12000.0, 15000.0, 18000.0, 19000.0, 20000.0})
+            for (double phase : {0.0, 11.25, 22.5, 45.0, 60.0, 80.0}) cases.push_back({rate, frequency, phase});
         for (double divisor : {4.0, 6.0, 8.0})
-            for (double phase : {0.0, 11.25, 22.5, 45.0, 60.0, 80.0}) cases.push_back({rate, rate / divisor, phase});
-        for (double phase : {0.0, 45.0, 90.0}) cases.push_back({rate, 997.0, phase});
+            for (double phase : {0.0, 22.5, 45.0}) cases.push_back({rate, rate / divisor, phase});
     }
     return cases;
 }
 
 class TruePeakMeterTest : public SimdLevelTest {};
 
-TEST_P(TruePeakMeterTest, ReadsTonesWithinATenthOfADecibelOfTheirReconstructedPeak) {
+TEST_P(TruePeakMeterTest, ReadsTonesTo20KilohertzWithinATwentiethOfADecibelOfTheirReconstructedPeak) {
     for (const ToneCase& c : tone_cases()) {
         const std::vector<float> tone = faded_tone(c.frequency, c.rate, c.phase_degrees);
         const double truth = decibels(reconstructed_peak(tone, 4));
         const double read = decibels(metered_peak(tone, 2, c.rate, GetParam(), 4096));
-        EXPECT_NEAR(read, truth, 0.1) << tone_name(c);
+        EXPECT_NEAR(read, truth, 0.05) << tone_name(c);
     }
+}
+
+TEST_P(TruePeakMeterTest, ReadsHardClippedNoiseWithinATwentiethOfADecibelOfItsReconstructedPeak) {
+    for (unsigned seed : {1u, 2u})
+        for (double drive : {6.0, 12.0}) {
+            const std::vector<float> x = clipped_noise(seed, drive);
+            const double truth = decibels(reconstructed_peak_anywhere(x));
+            const double read = decibels(metered_peak(x, 2, 44100, GetParam(), 512));
+            EXPECT_GT(truth, -0.5) << "the clip must make peaks between the samples";
+            EXPECT_NEAR(read, truth, 0.05) << "seed " << seed << ", " << drive << " dB into the clip";
+        }
 }
 
 // The samples that wait for their successors at the end of a block, and the

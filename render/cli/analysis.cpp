@@ -38,6 +38,7 @@ std::string analysis_text(const FileReport& r) {
             decimal_text(r.threshold_share() * 100.0, 2) + " % of samples would reach the threshold\n";
     if (r.input_loudness) text += loudness_line("in", *r.input_loudness);
     if (r.target) text += target_text(*r.target);
+    if (r.ceiling) text += ceiling_text(*r.ceiling);
     return text;
 }
 

@@ -45,13 +45,13 @@ std::filesystem::path module_path(const CommandLine& line) {
                     " (install it, or use --plugin)");
 }
 
-// A loudness target sets the Gain, so the automation may not.
-void reject_gain_automation(const std::vector<AutomationPoint>& automation, const PluginInstance& probe,
-                            const std::filesystem::path& file) {
-    const ParamInfo* gain = probe.find_param("Gain");
+// A loudness target sets the Gain and a true-peak ceiling the Clip Amount, so the automation may not.
+void reject_automation_of(const char* name, const char* option, const std::vector<AutomationPoint>& automation,
+                          const PluginInstance& probe, const std::filesystem::path& file) {
+    const ParamInfo* param = probe.find_param(name);
     for (const AutomationPoint& point : automation)
-        if (gain && point.change.id == gain->id)
-            throw UsageError(file.string() + ": automates the Gain, which --target-lufs sets");
+        if (param && point.change.id == param->id)
+            throw UsageError(file.string() + ": automates the " + name + ", which " + option + " sets");
 }
 
 // Everything the files share, checked once against the plug-in before any
@@ -62,8 +62,9 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
     settings.format = line.format;
     settings.quality = line.quality;
     settings.oversample = line.oversample;
-    settings.loudness = line.loudness || line.target_lufs.has_value();
+    settings.loudness = line.loudness || line.target_lufs.has_value() || line.true_peak_max.has_value();
     settings.target_lufs = line.target_lufs;
+    settings.true_peak_max = line.true_peak_max;
     // One progress line per file would tangle when several render at once.
     settings.progress = !line.quiet && std::min<std::size_t>(line.workers, line.jobs.size()) == 1;
     if (!line.format.container.empty() && !line.format.bits.empty()) {
@@ -123,7 +124,10 @@ RenderSettings settings_for(const CommandLine& line, PluginInstance& probe) {
         settings.values.push_back({param->id, *parsed.value});
     }
     if (line.automation) settings.automation = read_automation_file(*line.automation, probe);
-    if (line.target_lufs && line.automation) reject_gain_automation(settings.automation, probe, *line.automation);
+    if (line.target_lufs && line.automation)
+        reject_automation_of("Gain", "--target-lufs", settings.automation, probe, *line.automation);
+    if (line.true_peak_max && line.automation)
+        reject_automation_of("Clip Amount", "--true-peak-max", settings.automation, probe, *line.automation);
     return settings;
 }
 

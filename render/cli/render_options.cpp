@@ -24,8 +24,6 @@
 namespace {
 
 constexpr char PROGRAM[] = "tarnwick-render";
-constexpr double MIN_TARGET_LUFS = -70.0;
-constexpr double MAX_TARGET_LUFS = 0.0;
 
 // --help in the program's own words: the usage lines say what the files are,
 // so the positional list is left out, and each option shows only the name of
@@ -76,25 +74,43 @@ std::string container_list() {
     return list;
 }
 
-// "-14", "-14 LUFS", "-14lufs": a loudness in LUFS, the unit in any case and
-// spacing. Nothing, and the reason in `error`, for other text or a value off the range.
-std::optional<double> parse_target_lufs(const std::string& text, std::string& error) {
+// A level given as a number with its unit or without, the unit in any case and
+// spacing: "-14", "-14 LUFS", "-14lufs" for --target-lufs, "-1 dBTP" for
+// --true-peak-max. Nothing, and the reason in `error`, for other text or a
+// value off the option's range.
+struct LevelOption {
+    const char* name;
+    const char* unit;
+    const char* what;  // "a loudness"
+    const char* example;
+    double min;
+    double max;
+};
+
+constexpr LevelOption TARGET_LUFS{"--target-lufs", "LUFS", "a loudness", "-14", -70.0, 0.0};
+constexpr LevelOption TRUE_PEAK_MAX{"--true-peak-max", "dBTP", "a true peak", "-1", -24.0, 0.0};
+
+std::optional<double> parse_level(const LevelOption& option, const std::string& text, std::string& error) {
     constexpr const char* SPACE = " \t";
     const auto first = text.find_first_not_of(SPACE);
     const std::string trimmed =
         first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(SPACE) - first + 1);
     double value = 0.0;
     const auto [end, failure] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+    const auto lower = [](std::string word) {
+        for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return word;
+    };
     std::string unit(end, trimmed.data() + trimmed.size());
     unit.erase(0, unit.find_first_not_of(SPACE));
-    for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (failure != std::errc() || !(unit.empty() || unit == "lufs")) {
-        error = "--target-lufs \"" + text + "\" is not a loudness: give it in LUFS, e.g. -14 or \"-14 LUFS\"";
+    if (failure != std::errc() || !(unit.empty() || lower(unit) == lower(option.unit))) {
+        error = std::string(option.name) + " \"" + text + "\" is not " + option.what + ": give it in " + option.unit +
+                ", e.g. " + option.example + " or \"" + option.example + " " + option.unit + "\"";
         return std::nullopt;
     }
-    if (!(value >= MIN_TARGET_LUFS && value <= MAX_TARGET_LUFS)) {
-        error = "--target-lufs \"" + text + "\" is out of range: valid values are " + number_text(MIN_TARGET_LUFS) +
-                " to " + number_text(MAX_TARGET_LUFS) + " LUFS";
+    if (!(value >= option.min && value <= option.max)) {
+        error = std::string(option.name) + " \"" + text + "\" is out of range: valid values are " +
+                number_text(option.min) + " to " + number_text(option.max) + " " + option.unit;
         return std::nullopt;
     }
     return value;
@@ -157,6 +173,12 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
                    "find the Gain (instead of --gain) at which the output's integrated loudness is L, e.g. -9, and "
                    "render with it; -70 to 0, implies --loudness")
         ->type_name("L");
+    std::optional<std::string> true_peak_max;
+    app.add_option("--true-peak-max", true_peak_max,
+                   "keep the output's true peak (decoded, for MP3 and Ogg) at or under D dBTP, e.g. -1, by lowering "
+                   "the Clip Amount from its setting as far as needed; with --target-lufs both are reached; -24 to "
+                   "0, implies --loudness")
+        ->type_name("D");
     app.add_flag("--json", line.json, "print one JSON object per file instead of the text report");
     app.add_flag("-q,--quiet", line.quiet, "print no report and no progress (errors still)");
     app.add_option("--plugin", plugin_name,
@@ -187,11 +209,11 @@ std::variant<CommandLine, int> parse_command_line(int argc, char** argv) {
     if (plugin_name) line.plugin = platform::path_from_utf8(*plugin_name);
 
     if (line.version) return line;
-    if (target_lufs) {
-        std::string error;
-        line.target_lufs = parse_target_lufs(*target_lufs, error);
-        if (!line.target_lufs) return usage_error(error);
-    }
+    std::string level_error;
+    if (target_lufs && !(line.target_lufs = parse_level(TARGET_LUFS, *target_lufs, level_error)))
+        return usage_error(level_error);
+    if (true_peak_max && !(line.true_peak_max = parse_level(TRUE_PEAK_MAX, *true_peak_max, level_error)))
+        return usage_error(level_error);
     if (line.target_lufs && app.count("--gain") > 0)
         return usage_error("--gain and --target-lufs both set the Gain; give one");
     if (app.count("--gain") > 0) line.values.emplace_back("Gain", gain);

@@ -37,6 +37,7 @@ struct CommandLine {
     unsigned workers = 1;  // --jobs: files rendered at once
     bool loudness = false;
     std::optional<double> target_lufs;  // --target-lufs
+    std::optional<double> true_peak_max;  // --true-peak-max, dBTP
     bool json = false;
     bool quiet = false;
     bool version = false;     // --version: nothing else is done

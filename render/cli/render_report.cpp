@@ -84,7 +84,26 @@ nlohmann::ordered_json target_json(const TargetReport& t) {
     };
 }
 
+nlohmann::ordered_json ceiling_json(const CeilingReport& c) {
+    return {
+        {"max_dbtp", number(c.max_dbtp)},
+        {"method", c.method},
+        {"clip_amount_db", rounded(c.clip_db, 4)},
+        {"reached_dbtp", rounded(c.reached_dbtp, 2)},
+        {"passes", c.passes},
+        {"writes", c.writes},
+    };
+}
+
 }  // namespace
+
+std::string ceiling_text(const CeilingReport& c) {
+    std::string text = "  ceiling " + fixed(c.max_dbtp, 1) + " dBTP: " + c.method + ", Clip Amount " +
+                       fixed(c.clip_db, 2) + " dB, reached " + fixed(c.reached_dbtp, 2) + " dBTP (" +
+                       std::to_string(c.passes) + (c.passes == 1 ? " pass" : " passes");
+    if (c.writes > 1) text += ", " + std::to_string(c.writes) + " writes";
+    return text + ")\n";
+}
 
 std::string target_text(const TargetReport& t) {
     return "  target " + fixed(t.target_lufs, 1) + " LUFS: Gain " + (t.gain_db >= 0.0 ? "+" : "") +
@@ -129,6 +148,7 @@ std::string report_text(const FileReport& r) {
     else if (r.input_loudness)
         text += "  loudness out not measured\n";
     if (r.target) text += target_text(*r.target);
+    if (r.ceiling) text += ceiling_text(*r.ceiling);
     return text;
 }
 
@@ -165,6 +185,7 @@ nlohmann::ordered_json report_json(const FileReport& r) {
     else if (r.input_loudness)
         json["output_loudness"] = nullptr;
     if (r.target) json["target"] = target_json(*r.target);
+    if (r.ceiling) json["true_peak_ceiling"] = ceiling_json(*r.ceiling);
     return json;
 }
 

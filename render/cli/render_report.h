@@ -25,6 +25,18 @@ struct TargetReport {
     unsigned passes;
 };
 
+// A true-peak ceiling: the Clip Amount chosen, and the true peak reached: of
+// the file as written (decoded, for coded formats), or of the search's render
+// when that cannot be read back.
+struct CeilingReport {
+    double max_dbtp;
+    std::string method;  // "clip amount", "clip amount, oversampled 4x"
+    double clip_db;
+    double reached_dbtp;
+    unsigned passes;
+    unsigned writes;  // more than 1 when an encoder's overs needed the aim lowered
+};
+
 struct FileReport {
     std::filesystem::path input;
     std::filesystem::path output;
@@ -61,6 +73,7 @@ struct FileReport {
     std::vector<std::string> warnings;
     std::vector<std::string> output_warnings;
     std::optional<TargetReport> target;  // with --target-lufs
+    std::optional<CeilingReport> ceiling;  // with --true-peak-max
 
     [[nodiscard]] double threshold_share() const noexcept;
 };
@@ -76,6 +89,9 @@ struct FileReport {
 // become U+FFFD: JSON holds only Unicode text; such a name is then also given
 // exactly, in Base64 (json_names.h).
 [[nodiscard]] std::string json_line(const nlohmann::ordered_json& object);
+
+// The line naming a true-peak ceiling's Clip Amount and the true peak reached.
+[[nodiscard]] std::string ceiling_text(const CeilingReport& ceiling);
 
 // The warning for an output whose true peak is above full scale.
 [[nodiscard]] std::string true_peak_warning(double true_peak_dbtp);

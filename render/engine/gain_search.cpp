@@ -23,6 +23,7 @@ constexpr unsigned MAX_PASSES = 24;
 struct Pass {
     double gain_db;
     double lufs;
+    double true_peak_dbtp;
 };
 
 std::string lufs_text(double lufs) {
@@ -40,15 +41,17 @@ std::string db_text(double db) {
 
 }  // namespace
 
-double rendered_loudness(const ClapModule& module, const RenderSettings& settings, const HeldInput& input,
-                         int sample_rate, double gain_value) {
+RenderSettings with_value(const RenderSettings& settings, clap_id id, double value) {
+    RenderSettings changed = settings;
+    changed.values.push_back({id, value});
+    return changed;
+}
+
+PassFigures rendered_figures(const ClapModule& module, const RenderSettings& settings, const HeldInput& input,
+                             int sample_rate) {
     PluginInstance plugin(module);
     if (!settings.state.empty() && !plugin.load_state(settings.state)) throw FileError("the plug-in refused the state");
     plugin.set_values(settings.values);
-    const ParamInfo* gain = plugin.find_param("Gain");
-    if (!gain) throw FileError("the plug-in has no Gain to set");
-    const ParamValue gain_change{gain->id, gain_value};
-    plugin.set_values({&gain_change, 1});
 
     PendingChanges pending;
     Oversampler oversampler(settings.oversample, settings.block,
@@ -58,7 +61,9 @@ double rendered_loudness(const ClapModule& module, const RenderSettings& setting
     plugin.start(static_cast<double>(sample_rate) * settings.oversample, oversampler.max_process_frames());
 
     const int channels = input.channels;
-    LoudnessMeter meter(channels, sample_rate, LoudnessMeter::Figures::IntegratedOnly);
+    LoudnessMeter meter(channels, sample_rate,
+                        settings.true_peak_max ? LoudnessMeter::Figures::IntegratedAndTruePeak
+                                               : LoudnessMeter::Figures::IntegratedOnly);
     std::vector<float> left(settings.block), right(settings.block), out;
     const auto measure = [&](const float* l, const float* r, std::size_t frames) {
         if (channels == 1) return meter.add(l, frames);
@@ -90,11 +95,13 @@ double rendered_loudness(const ClapModule& module, const RenderSettings& setting
     }
     const std::size_t ready = oversampler.finish();
     measure(oversampler.left(), oversampler.right(), ready);
-    return meter.result().integrated_lufs;
+    const Loudness result = meter.result();
+    return {result.integrated_lufs, result.true_peak_dbtp};
 }
 
 GainChoice find_target_gain(const ClapModule& module, const RenderSettings& settings, const HeldInput& input,
-                            int sample_rate, double target_lufs) {
+                            int sample_rate, double target_lufs,
+                            const std::function<void(double gain_db, const PassFigures&)>& seen) {
     const PluginInstance probe(module);
     const ParamInfo* gain = probe.find_param("Gain");
     if (!gain) throw FileError("the plug-in has no Gain to set");
@@ -104,10 +111,14 @@ GainChoice find_target_gain(const ClapModule& module, const RenderSettings& sett
     unsigned passes = 0;
     const auto render = [&](double db) {
         ++passes;
-        return Pass{db, rendered_loudness(module, settings, input, sample_rate, value_of(db))};
+        const PassFigures figures =
+            rendered_figures(module, with_value(settings, gain->id, value_of(db)), input, sample_rate);
+        if (seen) seen(display_value(probe, *gain, value_of(db)), figures);
+        return Pass{db, figures.lufs, figures.true_peak_dbtp};
     };
     const auto done = [&](const Pass& p) {
-        return GainChoice{value_of(p.gain_db), display_value(probe, *gain, value_of(p.gain_db)), p.lufs, passes};
+        return GainChoice{value_of(p.gain_db), display_value(probe, *gain, value_of(p.gain_db)), p.lufs,
+                          p.true_peak_dbtp, passes};
     };
     const auto out_of_reach = [&](double low_lufs, double high_lufs) {
         return FileError(lufs_text(target_lufs) + " LUFS is out of reach: Gain " + db_text(lowest) + " to " +

@@ -7,6 +7,7 @@
 #include "audio_io/output_file.h"
 #include "audio_io/sound_file.h"
 #include "cli/progress_bar.h"
+#include "engine/ceiling_search.h"
 #include "engine/gain_search.h"
 #include "engine/oversampler.h"
 #include "engine/param_text.h"
@@ -120,24 +121,51 @@ bool is_coded(int format) {
     return !integer_pcm_bits(format) && subtype != SF_FORMAT_FLOAT && subtype != SF_FORMAT_DOUBLE;
 }
 
-// The state and values the options give, then the Gain a loudness target
-// chooses from renders of the input held in memory.
-std::optional<GainChoice> set_up_plugin(PluginInstance& plugin, const ClapModule& module,
-                                        const RenderSettings& settings, std::optional<HeldInput>& held,
-                                        SoundFileReader& reader, const std::string& shown_input) {
+// How far under a true-peak ceiling the search aims at first: room for the
+// quantizer's dither.
+constexpr double CEILING_MARGIN_DB = 0.01;
+// Renders of one file when an encoder's overs keep reading over the ceiling.
+constexpr unsigned MAX_WRITES = 4;
+
+// The written file read over the ceiling: rendered again with the aim lowered.
+struct CeilingMissed {
+    double reached_dbtp;
+};
+
+// What the searches chose: the Gain for a loudness target, the Clip Amount
+// (with its Gain) for a true-peak ceiling.
+struct SearchChoices {
+    std::optional<GainChoice> gain;
+    std::optional<CeilingChoice> ceiling;
+};
+
+// The state and values the options give, then the Gain a loudness target and
+// the Clip Amount a true-peak ceiling choose from renders of the input held
+// in memory, the ceiling aimed `aim_below_ceiling` dB under its value.
+SearchChoices set_up_plugin(PluginInstance& plugin, const ClapModule& module, const RenderSettings& settings,
+                            std::optional<HeldInput>& held, SoundFileReader& reader, const std::string& shown_input,
+                            double aim_below_ceiling) {
     if (!settings.state.empty() && !plugin.load_state(settings.state))
         throw FileError(shown_input + ": the plug-in refused the state");
     plugin.set_values(settings.values);
-    if (!settings.target_lufs) return std::nullopt;
+    SearchChoices chosen;
+    if (!settings.target_lufs && !settings.true_peak_max) return chosen;
     held.emplace(reader, reader.info().channels);
-    std::optional<GainChoice> chosen;
+    const int rate = reader.info().samplerate;
     try {
-        chosen = find_target_gain(module, settings, *held, reader.info().samplerate, *settings.target_lufs);
+        if (settings.true_peak_max) {
+            chosen.ceiling = find_ceiling_clip(module, settings, *held, rate, *settings.true_peak_max - aim_below_ceiling);
+            chosen.gain = chosen.ceiling->gain;
+        } else {
+            chosen.gain = find_target_gain(module, settings, *held, rate, *settings.target_lufs);
+        }
     } catch (const FileError& e) {
         throw FileError(shown_input + ": " + e.what());
     }
-    const ParamValue gain_change{plugin.find_param("Gain")->id, chosen->value};
-    plugin.set_values({&gain_change, 1});
+    std::vector<ParamValue> changes;
+    if (chosen.gain) changes.push_back({plugin.find_param("Gain")->id, chosen.gain->value});
+    if (chosen.ceiling) changes.push_back({plugin.find_param("Clip Amount")->id, chosen.ceiling->clip_value});
+    plugin.set_values(changes);
     return chosen;
 }
 
@@ -372,8 +400,8 @@ void measure_written(FileReport& report, const OutputFile& file, bool loudness, 
 
 // What the render leaves to say: a short input, samples that are not finite,
 // the loudness target reached, an output above full scale.
-void add_closing_notes(FileReport& report, const SoundFileReader& reader, int format,
-                       const std::optional<GainChoice>& chosen, const RenderSettings& settings) {
+void add_closing_notes(FileReport& report, const SoundFileReader& reader, int format, const SearchChoices& chosen,
+                       const RenderSettings& settings) {
     const std::uint64_t position = report.frames;
     // What is there is kept, as sox does; but said, since the file claims more.
     if (reader.declared_frames() > position || !reader.error().empty()) {
@@ -385,15 +413,22 @@ void add_closing_notes(FileReport& report, const SoundFileReader& reader, int fo
     }
     if (report.input_nonfinite > 0 || report.output_nonfinite > 0)
         report.warnings.push_back(nonfinite_warning(report, integer_pcm_bits(format).has_value()));
-    if (chosen) report.target = target_report(*settings.target_lufs, *chosen, report.output_loudness);
+    if (chosen.gain && settings.target_lufs)
+        report.target = target_report(*settings.target_lufs, *chosen.gain, report.output_loudness);
+    if (chosen.ceiling)
+        report.ceiling = ceiling_report(*settings.true_peak_max, *chosen.ceiling, settings.oversample,
+                                        report.output_loudness
+                                            ? std::optional<double>(report.output_loudness->true_peak_dbtp)
+                                            : std::nullopt);
     if (report.output_loudness && report.output_loudness->true_peak_dbtp > 0.0)
         report.output_warnings.push_back(true_peak_warning(report.output_loudness->true_peak_dbtp));
 }
 
-}  // namespace
-
-FileReport render_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
-                       const std::filesystem::path& output, const RenderProgress& on_progress) {
+// One render of the file; with a true-peak ceiling, throws CeilingMissed
+// (writing nothing) when the written file reads over it.
+FileReport render_pass(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
+                       const std::filesystem::path& output, const RenderProgress& on_progress,
+                       double aim_below_ceiling) {
     const std::string shown_input = shown_path(input, true);
     SoundFileReader reader(input);
     const SF_INFO& info = reader.info();
@@ -402,10 +437,14 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
                         " channels; only mono and stereo files are rendered");
     const OutputEncoding encoding = output_encoding(info, output, settings);
     const bool coded = is_coded(encoding.format);
+    if (settings.true_peak_max && coded && is_stream_target(output))
+        throw FileError(shown_path(output, false) + ": " + describe_format(encoding.format) +
+                        " on a stream cannot be decoded back to check --true-peak-max");
 
     PluginInstance plugin(module);
     std::optional<HeldInput> held;
-    const std::optional<GainChoice> chosen = set_up_plugin(plugin, module, settings, held, reader, shown_input);
+    const SearchChoices chosen =
+        set_up_plugin(plugin, module, settings, held, reader, shown_input, aim_below_ceiling);
     PluginPass pass(plugin, settings, info,
                     [&](const FileError& e) { return FileError(shown_input + ": " + e.what()); });
     FileReport report = opening_report(input, output, info, encoding.format, settings.oversample, plugin);
@@ -441,6 +480,9 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     pass.report_to(report);
     writer.close();
     if (coded) measure_written(report, file, settings.loudness, settings.block, output_loudness);
+    if (settings.true_peak_max && output_loudness &&
+        output_loudness->result().true_peak_dbtp > *settings.true_peak_max)
+        throw CeilingMissed{output_loudness->result().true_peak_dbtp};
     file.commit();
     if (file.other_names() > 0)
         report.output_warnings.push_back(
@@ -453,4 +495,28 @@ FileReport render_file(const ClapModule& module, const RenderSettings& settings,
     if (output_loudness) report.output_loudness = output_loudness->result();
     add_closing_notes(report, reader, encoding.format, chosen, settings);
     return report;
+}
+
+}  // namespace
+
+FileReport render_file(const ClapModule& module, const RenderSettings& settings, const std::filesystem::path& input,
+                       const std::filesystem::path& output, const RenderProgress& on_progress) {
+    if (!settings.true_peak_max) return render_pass(module, settings, input, output, on_progress, 0.0);
+    double below = CEILING_MARGIN_DB;
+    for (unsigned writes = 1;; ++writes) {
+        try {
+            FileReport report = render_pass(module, settings, input, output, on_progress, below);
+            report.ceiling->writes = writes;
+            return report;
+        } catch (const CeilingMissed& missed) {
+            const double over = missed.reached_dbtp - *settings.true_peak_max;
+            // Standard input cannot be read again.
+            if (writes == MAX_WRITES || is_standard_stream(input))
+                throw FileError(shown_path(output, false) + ": the encoder's output still reads " +
+                                decimal_text(over, 2) + " dB over --true-peak-max after " + std::to_string(writes) +
+                                (writes == 1 ? " write" : " writes") +
+                                "; lower the ceiling or raise --quality; nothing was written");
+            below += over + 0.05;
+        }
+    }
 }

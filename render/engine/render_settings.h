@@ -26,4 +26,7 @@ struct RenderSettings {
     bool progress = false;
     // --target-lufs: the Gain is searched for.
     std::optional<double> target_lufs;
+    // --true-peak-max: the Clip Amount is searched for, down from its setting,
+    // so that the written file's true peak (decoded, for coded formats) is at most this.
+    std::optional<double> true_peak_max;
 };

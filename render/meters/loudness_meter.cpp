@@ -27,7 +27,7 @@ LoudnessMeter::LoudnessMeter(int channels, int sample_rate, Figures figures)
     if (!state_)
         throw FileError("cannot measure the loudness of " + std::to_string(channels) + " channels at " +
                         std::to_string(sample_rate) + " Hz");
-    if (figures == Figures::All) true_peak_.emplace(channels, sample_rate);
+    if (figures != Figures::IntegratedOnly) true_peak_.emplace(channels, sample_rate);
 }
 
 LoudnessMeter::~LoudnessMeter() { ebur128_destroy(&state_); }

@@ -26,9 +26,10 @@ struct Loudness {
 
 class LoudnessMeter {
 public:
-    enum class Figures { All, IntegratedOnly };
+    enum class Figures { All, IntegratedOnly, IntegratedAndTruePeak };
     // Throws FileError when libebur128 cannot measure this layout or rate.
-    // IntegratedOnly leaves out the range and the true peak (-infinity).
+    // IntegratedOnly leaves out the range and the true peak (-infinity);
+    // IntegratedAndTruePeak the range.
     LoudnessMeter(int channels, int sample_rate, Figures figures = Figures::All);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;

@@ -7,9 +7,9 @@
 // linkage, so code compiled for a wider instruction set never stands in for
 // the baseline's.
 //
-// A batch holds consecutive samples, so every weight is one broadcast and
-// each phase is TAPS multiply-adds over shifted loads of the same samples.
-// The factors the meter uses (8, 4, 2, 1) have 7, 3, 1 and no phases.
+// A batch holds consecutive samples, so every weight is one broadcast; the
+// mirrored sums and differences are formed once per tap and shared by all
+// phases (true_peak_kernels.h).
 #pragma once
 
 #include "meters/true_peak_kernels.h"
@@ -19,59 +19,148 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
-// The phases are a constant, so their sums run side by side, each weight a
-// vector in memory: the loop is bound by multiply-add throughput, not latency.
-template <class A, std::size_t PHASES>
-float oversampled_peak(const float* samples, std::size_t count, const float* weights) noexcept {
+template <class V>
+V load_at(const float* p) noexcept {
+    if constexpr (std::is_same_v<V, float>)
+        return *p;
+    else
+        return V::load_unaligned(p);
+}
+
+template <class V>
+V magnitude(V v) noexcept {
+    if constexpr (std::is_same_v<V, float>)
+        return std::fabs(v);
+    else
+        return xsimd::abs(v);
+}
+
+template <class V>
+V larger(V a, V b) noexcept {
+    if constexpr (std::is_same_v<V, float>)
+        return std::max(a, b);
+    else
+        return xsimd::max(a, b);
+}
+
+template <class V>
+V multiply_add(V a, V b, V c) noexcept {
+    if constexpr (std::is_same_v<V, float>)
+        return std::fma(a, b, c);
+    else
+        return xsimd::fma(a, b, c);
+}
+
+// Phase p's pair, as a V: the larger magnitude of its values, |S| + |D|
+// (true_peak_kernels.h); p = FACTOR / 2, its own mirror image, is |S|.
+template <class V, std::size_t FACTOR, std::size_t P, class Weight>
+V pair_peak(const V* sums, const V* differences, const Weight& weight) noexcept {
+    constexpr std::size_t HALF = TRUE_PEAK_HALF;
+    // Weights of phase P: 2 (P − 1) HALF-blocks before it.
+    constexpr std::size_t FIRST = 2 * (P - 1) * HALF;
+    V sum(0.0f), difference(0.0f);
+#pragma GCC unroll 22
+    for (std::size_t j = 0; j < HALF; ++j) {
+        sum = multiply_add(sums[j], weight(FIRST + j), sum);
+        if constexpr (2 * P < FACTOR) difference = multiply_add(differences[j], weight(FIRST + HALF + j), difference);
+    }
+    if constexpr (2 * P < FACTOR)
+        return magnitude(sum) + magnitude(difference);
+    else
+        return magnitude(sum);
+}
+
+// The phases p = P + 1 whose place on the quarter-sample grid is `ON_GRID`
+// (p a multiple of STEP) or off it.
+template <class V, std::size_t FACTOR, std::size_t STEP, bool ON_GRID, std::size_t... P, class Weight>
+V phases_peak(const V* sums, const V* differences, const Weight& weight, std::index_sequence<P...>) noexcept {
+    V largest(0.0f);
+    ((largest = ((P + 1) % STEP == 0) == ON_GRID ? larger(largest, pair_peak<V, FACTOR, P + 1>(sums, differences, weight))
+                                                  : largest),
+     ...);
+    return largest;
+}
+
+// The mirrored sums and differences of the neighbourhood of the sample at `at`.
+template <class V>
+void mirrored(const float* at, V* sums, V* differences) noexcept {
+    const float* first = at - TRUE_PEAK_BEFORE;
+#pragma GCC unroll 22
+    for (std::size_t j = 0; j < TRUE_PEAK_HALF; ++j) {
+        const V a = load_at<V>(first + j);
+        const V b = load_at<V>(first + TRUE_PEAK_TAPS - 1 - j);
+        sums[j] = a + b;
+        differences[j] = a - b;
+    }
+}
+
+// The largest magnitude among the samples from `at` and the values after
+// them. From a factor of 8 on, the values on a quarter-sample grid come
+// first, and the others only where that grid comes within TRUE_PEAK_REFINE
+// of `floor`: the waveform's largest magnitudes lie there.
+template <class V, std::size_t FACTOR, class Weight>
+V interpolated_peak(const float* at, const Weight& weight, V floor) noexcept {
+    V largest = magnitude(load_at<V>(at));
+    if constexpr (FACTOR > 1) {
+        std::array<V, TRUE_PEAK_HALF> sums, differences;
+        mirrored(at, sums.data(), differences.data());
+        constexpr auto PHASES = std::make_index_sequence<FACTOR / 2>{};  // p = 1 … FACTOR / 2
+        constexpr std::size_t STEP = FACTOR >= 8 ? FACTOR / 4 : 1;
+        largest = larger(largest, phases_peak<V, FACTOR, STEP, true>(sums.data(), differences.data(), weight, PHASES));
+        if constexpr (STEP > 1) {
+            bool near;
+            if constexpr (std::is_same_v<V, float>)
+                near = largest >= floor;
+            else
+                near = xsimd::any(largest >= floor);
+            if (near)
+                largest = larger(largest,
+                                 phases_peak<V, FACTOR, STEP, false>(sums.data(), differences.data(), weight, PHASES));
+        }
+    }
+    return largest;
+}
+
+template <class A, std::size_t FACTOR>
+float oversampled_peak(const float* samples, std::size_t count, const float* weights, float floor) noexcept {
     using F = xsimd::batch<float, A>;
     constexpr std::size_t LANES = F::size;
-    const float* first = samples - TRUE_PEAK_BEFORE;
-    std::array<std::array<F, TRUE_PEAK_TAPS>, PHASES> weight;
-    for (std::size_t p = 0; p < PHASES; ++p)
-        for (std::size_t j = 0; j < TRUE_PEAK_TAPS; ++j) weight[p][j] = F(weights[p * TRUE_PEAK_TAPS + j]);
+    constexpr std::size_t WEIGHTS = true_peak_weight_count(FACTOR);
+    // Broadcast once per call, not once per sample.
+    std::array<F, WEIGHTS> broadcast;
+    for (std::size_t i = 0; i < WEIGHTS; ++i) broadcast[i] = F(weights[i]);
+    const auto vector_weight = [&](std::size_t i) { return broadcast[i]; };
+    const auto scalar_weight = [&](std::size_t i) { return weights[i]; };
     F largest(0.0f);
     std::size_t i = 0;
-    for (; i + LANES <= count; i += LANES) {
-        std::array<F, PHASES> value;
-        for (std::size_t p = 0; p < PHASES; ++p) value[p] = F(0.0f);
-#pragma GCC unroll 16
-        for (std::size_t j = 0; j < TRUE_PEAK_TAPS; ++j) {
-            const F x = F::load_unaligned(first + i + j);
-            if (j == TRUE_PEAK_BEFORE) largest = xsimd::max(largest, xsimd::abs(x));
-#pragma GCC unroll 8
-            for (std::size_t p = 0; p < PHASES; ++p) value[p] = xsimd::fma(x, weight[p][j], value[p]);
-        }
-        for (std::size_t p = 0; p < PHASES; ++p) largest = xsimd::max(largest, xsimd::abs(value[p]));
-    }
+    for (; i + LANES <= count; i += LANES)
+        largest = xsimd::max(largest, interpolated_peak<F, FACTOR>(samples + i, vector_weight, F(floor)));
     alignas(A::alignment()) float lanes[LANES];
     largest.store_aligned(lanes);
     float peak = *std::max_element(lanes, lanes + LANES);
-    for (; i < count; ++i) {
-        peak = std::max(peak, std::fabs(samples[i]));
-        for (std::size_t p = 0; p < PHASES; ++p) {
-            float value = 0.0f;
-            for (std::size_t j = 0; j < TRUE_PEAK_TAPS; ++j)
-                value = std::fma(first[i + j], weights[p * TRUE_PEAK_TAPS + j], value);
-            peak = std::max(peak, std::fabs(value));
-        }
-    }
+    for (; i < count; ++i) peak = std::max(peak, interpolated_peak<float, FACTOR>(samples + i, scalar_weight, floor));
     return peak;
 }
 
 template <class A>
-float true_peak(const float* samples, std::size_t count, const float* weights, std::size_t phases) noexcept {
-    switch (phases) {
-        case 7:
-            return oversampled_peak<A, 7>(samples, count, weights);
-        case 3:
-            return oversampled_peak<A, 3>(samples, count, weights);
-        case 1:
-            return oversampled_peak<A, 1>(samples, count, weights);
+float true_peak(const float* samples, std::size_t count, const float* weights, std::size_t factor,
+                float floor) noexcept {
+    switch (factor) {
+        case 16:
+            return oversampled_peak<A, 16>(samples, count, weights, floor);
+        case 8:
+            return oversampled_peak<A, 8>(samples, count, weights, floor);
+        case 4:
+            return oversampled_peak<A, 4>(samples, count, weights, floor);
+        case 2:
+            return oversampled_peak<A, 2>(samples, count, weights, floor);
         default:
-            return oversampled_peak<A, 0>(samples, count, weights);
+            return oversampled_peak<A, 1>(samples, count, weights, floor);
     }
 }
 
