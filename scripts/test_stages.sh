@@ -14,7 +14,7 @@ make_command=$1
 shift
 logs=build/stage-logs
 mkdir -p "$logs"
-rm -f "$logs"/*.time
+rm -f "$logs"/*.time "$logs"/*.times
 
 # Runs one stage and writes "name wall cpu status" to its .time file.
 run_stage() {
@@ -23,8 +23,11 @@ run_stage() {
   $make_command --no-print-directory "$name"
   status=$?
   end=$EPOCHREALTIME
-  # The times builtin's second line: the children's user and system time.
-  cpu=$(times | tail -n 1 | awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } print t }')
+  # The times builtin's second line: the children's user and system time. It
+  # writes to a file, since in a pipe or $(...) it would run in a fork of its
+  # own, whose children are none.
+  times > "$logs/$name.times"
+  cpu=$(tail -n 1 "$logs/$name.times" | awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } print t }')
   echo "$name $(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }') $cpu $status" > "$logs/$name.time"
   return "$status"
 }

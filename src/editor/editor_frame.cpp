@@ -198,7 +198,12 @@ EditorFrame::~EditorFrame() {
         ImGui_ImplOpenGL3_Shutdown();
         window_.release_current();
     } else {
-        ImGui::GetIO().BackendRendererUserData = nullptr;  // the context is gone with its objects
+        // The GL objects went with the context; the backend's own record is
+        // plain memory, freed as its shutdown would free it.
+        ImGuiIO& io = ImGui::GetIO();
+        ImGui::MemFree(io.BackendRendererUserData);
+        io.BackendRendererUserData = nullptr;
+        io.BackendRendererName = nullptr;
     }
     scope.forget_own();
     ImGui::DestroyContext(context_);
