@@ -16,7 +16,7 @@ enum State : int { FREE, CLAIMED, ARMED };
 
 struct Slot {
     std::atomic<int> state{FREE};
-    char path[4096];
+    char path[4096]{};
 };
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
