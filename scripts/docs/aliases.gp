@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 Vontair
-# The spectrum of a clipped 9.5 kHz tone at --oversample 1, 4 and 16 (spectra.dat).
+# The spectrum of a clipped 9.5 kHz tone at --oversample 1, 4 and 16 (aliases.dat).
 load dir."/style.gp"
 set terminal pngcairo size 900,760 font "DejaVu Sans,12" linewidth 1 noenhanced
 set output out

@@ -184,7 +184,7 @@ def oversampling_spectra(render, work, out):
         if not columns:
             columns.append([f for f, _ in spectrum])
         columns.append([db for _, db in spectrum])
-    write_table(out / 'spectra.dat', 'Hz, dB at --oversample 1 4 16', zip(*columns))
+    write_table(out / 'aliases.dat', 'Hz, dB at --oversample 1 4 16', zip(*columns))
 
 
 def loudness_target(render, work, out):

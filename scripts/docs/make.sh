@@ -32,7 +32,7 @@ plot() {  # plot SCRIPT PICTURE DATA [MORE DATA: name=file]
 plot transfer.gp transfer-softness.png transfer.dat
 plot drum.gp drum-gain-clip.png drum.dat
 plot ramp.gp gain-ramp.png ramp.dat
-plot aliases.gp oversampling-spectra.png spectra.dat
+plot aliases.gp oversampling-aliases.png aliases.dat
 plot loudness.gp loudness-target.png loudness.dat "target='$work/target.dat'"
 plot lossy.gp true-peak-lossy.png lossy.dat
 
