@@ -22,6 +22,7 @@
 #include <vector>
 
 // Last: Xlib's macros clash with names in the headers above.
+#include "clap_editor_fixture.h"
 #include "editor_host_fixture.h"
 
 namespace {
@@ -29,20 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 const auto* const XVFB = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
-constexpr char PLUGIN_ID[] = "com.tarnwick.tarnwick";
 constexpr double SCALE = 2.0;
 constexpr std::uint32_t BLOCK = 4096;
-
-const clap_plugin_entry& clap_module() {
-    static const clap_plugin_entry* loaded = [] {
-        void* module = dlopen(TARNWICK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!module) throw std::runtime_error(dlerror());
-        const auto* e = static_cast<const clap_plugin_entry*>(dlsym(module, "clap_entry"));
-        if (!e || !e->init(TARNWICK_MODULE_PATH)) throw std::runtime_error("no usable clap_entry");
-        return e;
-    }();
-    return *loaded;
-}
 
 fs::path from_environment(const char* name) {
     const char* value = std::getenv(name);
@@ -65,43 +54,16 @@ Picture crop(const Picture& picture, int x0, int y0, int x1, int y1) {
     return part;
 }
 
-class DocsPictures : public ParentWindowFixture {
+class DocsPictures : public ClapEditorFixture {
 protected:
     void SetUp() override {
-        ParentWindowFixture::SetUp();
+        ClapEditorFixture::SetUp();
         XResizeWindow(display_, parent_, 520, 720);
         XSync(display_, False);
-        const auto& factory =
-            *static_cast<const clap_plugin_factory*>(clap_module().get_factory(CLAP_PLUGIN_FACTORY_ID));
-        plugin_ = factory.create_plugin(&factory, &host_.host, PLUGIN_ID);
-        ASSERT_NE(plugin_, nullptr);
-        ASSERT_TRUE(plugin_->init(plugin_));
-        gui_ = static_cast<const clap_plugin_gui*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
-        timer_ = static_cast<const clap_plugin_timer_support*>(plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT));
-        fd_ = static_cast<const clap_plugin_posix_fd_support*>(
-            plugin_->get_extension(plugin_, CLAP_EXT_POSIX_FD_SUPPORT));
-        params_ = static_cast<const clap_plugin_params*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
-        ASSERT_NE(gui_, nullptr);
-        ASSERT_NE(timer_, nullptr);
-        ASSERT_NE(fd_, nullptr);
-        ASSERT_NE(params_, nullptr);
     }
     void TearDown() override {
-        if (plugin_) {
-            if (open_) gui_->destroy(plugin_);
-            plugin_->deactivate(plugin_);
-            plugin_->destroy(plugin_);
-        }
-        ParentWindowFixture::TearDown();
-    }
-
-    void loop_iteration() override {
-        const auto timers = host_.timers;
-        for (const auto& [id, period] : timers) timer_->on_timer(plugin_, id);
-        const auto fds = host_.fds;
-        for (const auto& [fd, flags] : fds) {
-            if (readable(fd)) fd_->on_fd(plugin_, fd, CLAP_POSIX_FD_READ);
-        }
+        if (plugin_ && open_) gui_->destroy(plugin_);
+        ClapEditorFixture::TearDown();
     }
 
     // The settings by their texts, as a host's flush brings them, before
@@ -138,6 +100,7 @@ protected:
     void play(std::size_t blocks) {
         const std::vector<float> loop = read_loop();
         ASSERT_TRUE(plugin_->activate(plugin_, 48000.0, 1, BLOCK));
+        activated_ = true;
         ASSERT_LE(blocks * BLOCK * 2, loop.size());
         for (std::size_t start = 0; start < blocks * BLOCK; start += BLOCK) {
             StereoBuffers block(BLOCK, 0.0f);
@@ -157,12 +120,6 @@ protected:
         ASSERT_TRUE(write_png(picture, path)) << path;
     }
 
-    TestHost host_;
-    const clap_plugin* plugin_ = nullptr;
-    const clap_plugin_gui* gui_ = nullptr;
-    const clap_plugin_timer_support* timer_ = nullptr;
-    const clap_plugin_posix_fd_support* fd_ = nullptr;
-    const clap_plugin_params* params_ = nullptr;
     bool open_ = false;
 };
 
