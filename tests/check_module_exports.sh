@@ -18,7 +18,9 @@ if readelf -d "$module" | grep -E 'RPATH|RUNPATH'; then
   echo "module carries a library search path"; exit 1
 fi
 
-allowed='^(libc\.so\.6|libm\.so\.6|libdl\.so\.2|libpthread\.so\.0|ld-linux-x86-64\.so\.2|libX11\.so\.6|libGL\.so\.1)$'
+# The C library's own dynamic loader is on every system; on aarch64 the stack
+# protector's guard lives there, so hardened modules name it.
+allowed='^(libc\.so\.6|libm\.so\.6|libdl\.so\.2|libpthread\.so\.0|ld-linux-x86-64\.so\.2|ld-linux-aarch64\.so\.1|libX11\.so\.6|libGL\.so\.1)$'
 needed=$(readelf -d "$module" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
 unexpected=$(echo "$needed" | grep -v -E "$allowed" || true)
 if [ -n "$unexpected" ]; then
