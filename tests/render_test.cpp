@@ -1624,19 +1624,46 @@ double reference_true_peak_dbtp(const fs::path& path) {
     const auto channels = static_cast<std::size_t>(audio.channels);
     double peak = 0.0;
     for (std::size_t c = 0; c < channels; ++c) {
+        // sin(π(t − n)) is ±sin(πt), and the window's angle falls by π/HALF a
+        // neighbour: one sine and one rotation per point, not two calls a neighbour.
         const auto at = [&](double t) {
             const auto centre = static_cast<long>(std::floor(t));
+            const long first = std::max(0L, centre - HALF + 1);
+            const double sine = std::sin(std::numbers::pi * t);
+            const double step = std::numbers::pi / HALF;
+            const double step_cos = std::cos(step), step_sin = std::sin(step);
+            double window_cos = std::cos(step * (t - static_cast<double>(first)));
+            double window_sin = std::sin(step * (t - static_cast<double>(first)));
             double sum = 0.0;
-            for (long n = std::max(0L, centre - HALF + 1); n <= std::min(frames - 1, centre + HALF); ++n) {
+            for (long n = first; n <= std::min(frames - 1, centre + HALF); ++n) {
                 const double d = t - static_cast<double>(n);
-                const double sinc = d == 0.0 ? 1.0 : std::sin(std::numbers::pi * d) / (std::numbers::pi * d);
-                const double window = 0.5 + 0.5 * std::cos(std::numbers::pi * d / HALF);
-                sum += audio.samples[static_cast<std::size_t>(n) * channels + c] * sinc * window;
+                const double sinc = d == 0.0 ? 1.0 : (n % 2 == 0 ? sine : -sine) / (std::numbers::pi * d);
+                sum += audio.samples[static_cast<std::size_t>(n) * channels + c] * sinc * (0.5 + 0.5 * window_cos);
+                const double next_cos = window_cos * step_cos + window_sin * step_sin;
+                window_sin = window_sin * step_cos - window_cos * step_sin;
+                window_cos = next_cos;
             }
             return std::fabs(sum);
         };
+        // The grid's four phases share their weights: computed once, as at() computes them.
+        std::vector<double> weights(4 * 2 * HALF);
+        for (long phase = 0; phase < 4; ++phase)
+            for (long k = -HALF + 1; k <= HALF; ++k) {
+                const double d = static_cast<double>(phase) / 4.0 - static_cast<double>(k);
+                const double sinc = d == 0.0 ? 1.0 : std::sin(std::numbers::pi * d) / (std::numbers::pi * d);
+                weights[static_cast<std::size_t>(phase * 2 * HALF + k + HALF - 1)] =
+                    sinc * (0.5 + 0.5 * std::cos(std::numbers::pi * d / HALF));
+            }
         std::vector<double> grid(static_cast<std::size_t>(4 * frames));
-        for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = at(static_cast<double>(i) / 4.0);
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            const auto centre = static_cast<long>(i / 4);
+            const double* w = &weights[(i % 4) * 2 * HALF];
+            double sum = 0.0;
+            for (long n = std::max(0L, centre - HALF + 1); n <= std::min(frames - 1, centre + HALF); ++n)
+                sum += audio.samples[static_cast<std::size_t>(n) * channels + c] *
+                       w[static_cast<std::size_t>(n - centre + HALF - 1)];
+            grid[i] = std::fabs(sum);
+        }
         const double largest = *std::max_element(grid.begin(), grid.end());
         for (std::size_t i = 1; i + 1 < grid.size(); ++i) {
             if (grid[i] < largest * 0.89 || grid[i] < grid[i - 1] || grid[i] < grid[i + 1]) continue;
