@@ -12,6 +12,7 @@
 #   debian_copyright.sh THIRD_PARTY_LIST LICENSE RELEASE_FOLDER
 set -euo pipefail
 list=$1 licence=$2 folder=$3
+scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/licences"
@@ -44,8 +45,7 @@ dep5_text() {
   local text=$1 package=$2 dir=$3
   mkdir -p "$dir"
   dpkg -L "$package" 2>/dev/null | sed -n 's|^/usr/||p' >"$work/installed" || true
-  awk -v dir="$dir" '
-    function glob(p) { gsub(/[].+^$(){}|[\\]/, "\\\\&", p); gsub(/\*/, ".*", p); gsub(/\?/, ".", p); return "^" p "$" }
+  awk -v dir="$dir" -f <(cat <<'AWK'
     function flush(   k, ps, j, f, hit) {
       if (files_field != "") {
         k = split(files_field, ps, /[ \t]+/)
@@ -65,15 +65,6 @@ dep5_text() {
       files_field = copyright_field = licence_field = body_field = field = ""
     }
     FNR == NR { installed[++ninstalled] = $0; next }
-    /^[ \t]*$/ { flush(); next }
-    /^Files:/ { field = "files"; sub(/^Files: */, ""); files_field = $0; next }
-    /^Copyright:/ { field = "copyright"; sub(/^Copyright: */, ""); copyright_field = $0; next }
-    /^License:/ { field = "licence"; sub(/^License: */, ""); licence_field = $0; next }
-    /^[^ \t]/ { field = ""; next }
-    { sub(/^[ \t]+/, ""); if ($0 == ".") $0 = "" }
-    field == "files" { files_field = files_field " " $0; next }
-    field == "copyright" { copyright_field = copyright_field "\n" $0; next }
-    field == "licence" { body_field = body_field (body_field == "" ? "" : "\n") $0; next }
     END {
       flush()
       # The stand-alone texts of the names the used expressions are made of.
@@ -82,7 +73,9 @@ dep5_text() {
         for (j = 1; j <= k; j++)
           if (names[j] in standalone) { print standalone[names[j]] > (dir "/" names[j]); close(dir "/" names[j]) }
       }
-    }' "$work/installed" "$text" |
+    }
+AWK
+  ) -f "$scripts/dep5_fields.awk" "$work/installed" "$text" |
     while IFS=$'\t' read -r kind value; do
       if [ "$kind" = C ]; then printf 'C\t%s\n' "$(holder <<< "$value")"; else printf '%s\t%s\n' "$kind" "$value"; fi
     done

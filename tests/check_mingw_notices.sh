@@ -17,6 +17,7 @@
 # does MinGW-w64's runtime when the DLL holds that.
 set -euo pipefail
 list=$1 prefix=$(realpath "$2")
+scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
 objdump=x86_64-w64-mingw32-objdump
 failed=0
 
@@ -114,8 +115,7 @@ for piece in $all_pieces; do
   # matches each) require of the notice: "T<TAB>TEXT" for a copyright line or
   # a licence's text (the paragraph's own, else the stand-alone one), and
   # "F<TAB>FILE" for a licence file those texts refer to.
-  required=$(awk -v files="$files" '
-    function glob(p) { gsub(/[].+^$(){}|[\\]/, "\\\\&", p); gsub(/\*/, ".*", p); gsub(/\?/, ".", p); return "^" p "$" }
+  required=$(awk -v files="$files" -v body_joiner=" " -f <(cat <<'AWK'
     function flush() {
       if (files_field != "") { n++; patterns[n] = files_field; copyright[n] = copyright_field; name[n] = licence_field; body[n] = body_field }
       else if (licence_field != "") standalone[licence_field] = body_field
@@ -127,15 +127,6 @@ for piece in $all_pieces; do
         print "F\t" substr(t, RSTART, RLENGTH); t = substr(t, RSTART + RLENGTH)
       }
     }
-    /^[ \t]*$/ { flush(); next }
-    /^Files:/ { field = "files"; sub(/^Files: */, ""); files_field = $0; next }
-    /^Copyright:/ { field = "copyright"; sub(/^Copyright: */, ""); copyright_field = $0; next }
-    /^License:/ { field = "licence"; sub(/^License: */, ""); licence_field = $0; next }
-    /^[^ \t]/ { field = ""; next }
-    { sub(/^[ \t]+/, ""); if ($0 == ".") $0 = "" }
-    field == "files" { files_field = files_field " " $0; next }
-    field == "copyright" { copyright_field = copyright_field "\n" $0; next }
-    field == "licence" { body_field = body_field " " $0; next }
     END {
       flush()
       m = split(files, used, "\n")
@@ -154,7 +145,9 @@ for piece in $all_pieces; do
         k = split(name[i], names, / (and|or) |, */)
         for (j = 1; j <= k; j++) text(names[j] in standalone ? standalone[names[j]] : "License: " names[j])
       }
-    }' "$prefix/sources/$piece/copyright" | sort -u)
+    }
+AWK
+  ) -f "$scripts/dep5_fields.awk" "$prefix/sources/$piece/copyright" | sort -u)
   # Spacing differs between a DEP-5 field and the text; compare words.
   flat() { sed 's/^[ \t]*\.[ \t]*$//' | tr -s ' \t\n\r' '   '; }
   flat_notice=$(flat < "$notice")
