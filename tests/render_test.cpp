@@ -474,10 +474,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderRefusals, ::testing::ValuesIn(REFUSAL_CASE
 // Collects on a thread of its own what the program writes into a FIFO or a
 // listening Unix socket, until finish() (called once the program has ended)
 // has taken what is left. Nothing here blocks for good, even when the program
-// never opens the stream or replaces it with a file.
+// never opens the stream or replaces it with a file. A paced reader takes a
+// page per `pause`, which holds the program's writing to that rate whatever
+// the machine's speed.
 class StreamReader {
 public:
-    StreamReader(const fs::path& path, bool socket) : path_(path) {
+    StreamReader(const fs::path& path, bool socket, std::chrono::milliseconds pause = {}) : path_(path), pause_(pause) {
         if (socket) {
             listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un address{};
@@ -518,15 +520,18 @@ private:
                                       : open(path_.c_str(), O_RDONLY | O_NONBLOCK);
         if (fd < 0) return;
         char buffer[65536];
+        const std::size_t size = pause_.count() > 0 ? 4096 : sizeof(buffer);
         while (wait_for(fd)) {
-            const ssize_t n = read(fd, buffer, sizeof(buffer));
+            const ssize_t n = read(fd, buffer, size);
             if (n <= 0) break;
             bytes_.append(buffer, static_cast<std::size_t>(n));
+            std::this_thread::sleep_for(pause_);
         }
         close(fd);
     }
 
     fs::path path_;
+    std::chrono::milliseconds pause_;
     int listener_ = -1;
     std::atomic<bool> stop_ = false;
     std::string bytes_;
@@ -1083,11 +1088,17 @@ TerminalRun on_a_terminal(const fs::path& dir, const std::vector<std::string>& a
     return run;
 }
 
+// The line is drawn a second in. The output goes into a FIFO read at 800 kB/s,
+// which holds a 600 s input (19 MB) for over 20 s on any machine.
+constexpr auto PACE = std::chrono::milliseconds(5);
+
 // The progress line as a terminal shows it: the program on a pseudo-terminal,
-// slowed down with one-frame blocks, interrupted once the line is drawn.
+// interrupted once the line is drawn.
 TEST_F(Render, ProgressShowsTimesAndSpeedAndItsLineEndsOnCtrlC) {
     write_fixture(dir / "long.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 600.0);
-    const TerminalRun run = on_a_terminal(dir, {"--block", "1", "long.wav", "out.wav"}, "real time");
+    StreamReader reader(dir / "out.wav", false, PACE);
+    const TerminalRun run = on_a_terminal(dir, {"long.wav", "out.wav"}, "real time");
+    reader.finish();
     const std::string& shown = run.shown;
     ASSERT_TRUE(run.interrupted) << shown;
     EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGINT);
@@ -1096,7 +1107,7 @@ TEST_F(Render, ProgressShowsTimesAndSpeedAndItsLineEndsOnCtrlC) {
         EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), '\n') << shown;
-    EXPECT_EQ(files(), (std::vector<std::string>{"long.wav"}));  // and the temporary file is gone
+    EXPECT_EQ(files(), (std::vector<std::string>{"long.wav", "out.wav"}));
 }
 #endif
 
@@ -1210,15 +1221,17 @@ TEST_F(Render, FlacIntoAPipeDeclaresItsLengthAndEndsAtItsLastFrame) {
     EXPECT_EQ(said.find("ERROR"), std::string::npos) << said;
 }
 
-// The line is drawn a second in: a.wav is long enough to keep the batch going
-// past that on any machine, and the run is interrupted once the line shows.
+// a.wav's output, a paced FIFO, keeps the batch going past the line's first
+// second; the run is interrupted once the line shows.
 TEST_F(Render, ABatchShowsOneProgressLineOnATerminal) {
     write_fixture(dir / "a.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 600.0);
     for (const char* name : {"b.wav", "c.wav"})
         write_fixture(dir / name, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 120.0);
     fs::create_directory(dir / "out");
+    StreamReader reader(dir / "out/a.wav", false, PACE);
     const std::string shown =
-        on_a_terminal(dir, {"--jobs", "2", "--block", "1", "-o", "out", "a.wav", "b.wav", "c.wav"}, " spent").shown;
+        on_a_terminal(dir, {"--jobs", "2", "-o", "out", "a.wav", "b.wav", "c.wav"}, " spent").shown;
+    reader.finish();
     EXPECT_TRUE(std::regex_search(shown, std::regex("tarnwick-render: [0-3] of 3 files done, [0-9]+:[0-9]{2} spent")))
         << shown;
     EXPECT_EQ(shown.find(" real time"), std::string::npos) << shown;  // no per-file bars tangled in
