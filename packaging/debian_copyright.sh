@@ -12,7 +12,7 @@
 #   debian_copyright.sh THIRD_PARTY_LIST LICENSE RELEASE_FOLDER
 set -euo pipefail
 list=$1 licence=$2 folder=$3
-scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/licences"
@@ -75,7 +75,7 @@ dep5_text() {
       }
     }
 AWK
-  ) -f "$scripts/dep5_fields.awk" "$work/installed" "$text" |
+  ) -f "$here/dep5_fields.awk" "$work/installed" "$text" |
     while IFS=$'\t' read -r kind value; do
       if [ "$kind" = C ]; then printf 'C\t%s\n' "$(holder <<< "$value")"; else printf '%s\t%s\n' "$kind" "$value"; fi
     done

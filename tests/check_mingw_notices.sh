@@ -17,7 +17,7 @@
 # does MinGW-w64's runtime when the DLL holds that.
 set -euo pipefail
 list=$1 prefix=$(realpath "$2")
-scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
+packaging=$(cd "$(dirname "$0")/../packaging" && pwd)
 objdump=x86_64-w64-mingw32-objdump
 failed=0
 
@@ -147,7 +147,7 @@ for piece in $all_pieces; do
       }
     }
 AWK
-  ) -f "$scripts/dep5_fields.awk" "$prefix/sources/$piece/copyright" | sort -u)
+  ) -f "$packaging/dep5_fields.awk" "$prefix/sources/$piece/copyright" | sort -u)
   # Spacing differs between a DEP-5 field and the text; compare words.
   flat() { sed 's/^[ \t]*\.[ \t]*$//' | tr -s ' \t\n\r' '   '; }
   flat_notice=$(flat < "$notice")
