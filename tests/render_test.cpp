@@ -6,6 +6,7 @@
 // bit, the core's own processing of the same samples with the same settings
 // (it is the same code behind the CLAP layer), with automation at the same
 // frames; refusals leave no output behind.
+#include "band_limited_waveform.h"
 #include "lib/clipper_plugin.h"
 #include "program_run.h"
 
@@ -1637,27 +1638,8 @@ double reference_true_peak_dbtp(const fs::path& path) {
     const auto channels = static_cast<std::size_t>(audio.channels);
     double peak = 0.0;
     for (std::size_t c = 0; c < channels; ++c) {
-        // sin(π(t − n)) is ±sin(πt), and the window's angle falls by π/HALF a
-        // neighbour: one sine and one rotation per point, not two calls a neighbour.
-        const auto at = [&](double t) {
-            const auto centre = static_cast<long>(std::floor(t));
-            const long first = std::max(0L, centre - HALF + 1);
-            const double sine = std::sin(std::numbers::pi * t);
-            const double step = std::numbers::pi / HALF;
-            const double step_cos = std::cos(step), step_sin = std::sin(step);
-            double window_cos = std::cos(step * (t - static_cast<double>(first)));
-            double window_sin = std::sin(step * (t - static_cast<double>(first)));
-            double sum = 0.0;
-            for (long n = first; n <= std::min(frames - 1, centre + HALF); ++n) {
-                const double d = t - static_cast<double>(n);
-                const double sinc = d == 0.0 ? 1.0 : (n % 2 == 0 ? sine : -sine) / (std::numbers::pi * d);
-                sum += audio.samples[static_cast<std::size_t>(n) * channels + c] * sinc * (0.5 + 0.5 * window_cos);
-                const double next_cos = window_cos * step_cos + window_sin * step_sin;
-                window_sin = window_sin * step_cos - window_cos * step_sin;
-                window_cos = next_cos;
-            }
-            return std::fabs(sum);
-        };
+        const float* samples = audio.samples.data() + c;
+        const auto at = [&](double t) { return std::fabs(band_limited_at(samples, frames, channels, t, HALF)); };
         // The grid's four phases share their weights: computed once, as at() computes them.
         std::vector<double> weights(4 * 2 * HALF);
         for (long phase = 0; phase < 4; ++phase)
@@ -1680,16 +1662,10 @@ double reference_true_peak_dbtp(const fs::path& path) {
         const double largest = *std::max_element(grid.begin(), grid.end());
         for (std::size_t i = 1; i + 1 < grid.size(); ++i) {
             if (grid[i] < largest * 0.89 || grid[i] < grid[i - 1] || grid[i] < grid[i + 1]) continue;
-            const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
-            double a = (static_cast<double>(i) - 1.0) / 4.0, b = (static_cast<double>(i) + 1.0) / 4.0;
-            for (int step = 0; step < 30; ++step) {
-                const double m1 = b - golden * (b - a), m2 = a + golden * (b - a);
-                if (at(m1) > at(m2))
-                    b = m2;
-                else
-                    a = m1;
-            }
-            peak = std::max({peak, grid[i], at((a + b) / 2)});
+            // 16 steps narrow the half-sample bracket to a two-thousandth of
+            // a sample, where a 20 kHz peak at 44.1 kHz is off by 1e-5 of its height.
+            const double a = (static_cast<double>(i) - 1.0) / 4.0, b = (static_cast<double>(i) + 1.0) / 4.0;
+            peak = std::max({peak, grid[i], golden_section_max(at, a, b, 16)});
         }
     }
     return 20.0 * std::log10(peak);

@@ -5,6 +5,7 @@
 // reconstructed here by a long windowed sinc on a fine grid; and LoudnessMeter,
 // which pairs it with libebur128, against libebur128 measuring alone.
 #include "meters/true_peak_meter.h"
+#include "band_limited_waveform.h"
 #include "meters/loudness_meter.h"
 #include "simd_levels.h"
 
@@ -30,23 +31,12 @@ double decibels(double linear) { return 20.0 * std::log10(linear); }
 // 2 × 2048 neighbours under a Hann window, whose transition is a thousandth
 // of the rate wide: flat far past the tones tested. Zero outside the samples.
 double reconstructed(const std::vector<float>& x, double t) {
-    constexpr long HALF = 2048;
-    const auto centre = static_cast<long>(std::floor(t));
-    const double sine_t = std::sin(PI * t);
-    double sum = 0.0;
-    for (long n = std::max(0L, centre - HALF + 1); n <= std::min<long>(static_cast<long>(x.size()) - 1, centre + HALF);
-         ++n) {
-        const double d = t - static_cast<double>(n);
-        // sin(π(t − n)) = ±sin(πt)
-        const double sinc = d == 0.0 ? 1.0 : (n % 2 == 0 ? sine_t : -sine_t) / (PI * d);
-        const double window = 0.5 + 0.5 * std::cos(PI * d / static_cast<double>(HALF));
-        sum += x[static_cast<std::size_t>(n)] * sinc * window;
-    }
-    return std::fabs(sum);
+    return std::fabs(band_limited_at(x.data(), static_cast<long>(x.size()), 1, t, 2048));
 }
 
 // The waveform's largest magnitude within `reach` of sample time t: a
-// 1/16-sample grid, then a golden-section search around the grid's best point.
+// 1/16-sample grid, then a golden-section search around the grid's best
+// point, narrowed to 1e-4 of a sample.
 double refined_peak(const std::vector<float>& x, double t, double reach) {
     double best_t = t;
     double best = reconstructed(x, best_t);
@@ -55,16 +45,8 @@ double refined_peak(const std::vector<float>& x, double t, double reach) {
         const double u = t + step / 16.0;
         if (const double v = reconstructed(x, u); v > best) best = v, best_t = u;
     }
-    const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
-    double a = best_t - 1.0 / 16, b = best_t + 1.0 / 16;
-    for (int i = 0; i < 30; ++i) {
-        const double m1 = b - golden * (b - a), m2 = a + golden * (b - a);
-        if (reconstructed(x, m1) > reconstructed(x, m2))
-            b = m2;
-        else
-            a = m1;
-    }
-    return std::max(best, reconstructed(x, (a + b) / 2));
+    const auto at = [&](double u) { return reconstructed(x, u); };
+    return std::max(best, golden_section_max(at, best_t - 1.0 / 16, best_t + 1.0 / 16, 16));
 }
 
 // The waveform's peak near the largest samples (a steady tone peaks near any
@@ -90,7 +72,8 @@ double reconstructed_peak_anywhere(const std::vector<float>& x) {
     const double largest = *std::max_element(grid.begin(), grid.end());
     double peak = 0.0;
     for (std::size_t i = 1; i + 1 < grid.size(); ++i)
-        if (grid[i] >= largest * 0.89 && grid[i] >= grid[i - 1] && grid[i] >= grid[i + 1]) peak = std::max(peak, refined_peak(x, static_cast<double>(i) / 4.0, 0.25));
+        if (grid[i] >= largest * 0.89 && grid[i] >= grid[i - 1] && grid[i] >= grid[i + 1])
+            peak = std::max(peak, refined_peak(x, static_cast<double>(i) / 4.0, 0.25));
     return peak;
 }
 
