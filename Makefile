@@ -264,8 +264,9 @@ dist-windows-x86_64: dist-deps installer-deps
 # one alone; test-windows and test-arm64 compare with test-build's digests).
 # scripts/test_stages.sh runs them and prints how long each took; a stage
 # written NAME& runs beside the stages after it: the Windows stage beside the
-# ARM64 one, so that either's compile fills the time the other's suite waits.
-TEST_STAGES ?= test-build test-release test-asan test-tsan test-fuzz test-windows& test-arm64
+# Linux ones that follow the suite, so that its compile and Wine's waits fill
+# the time their clones, GUI tests and fuzzers leave a core idle.
+TEST_STAGES ?= test-build test-windows& test-release test-asan test-tsan test-fuzz test-arm64
 
 test:
 	@scripts/test_stages.sh "$(MAKE)" test-setup $(foreach stage,$(TEST_STAGES),'$(stage)')
