@@ -1662,8 +1662,8 @@ double reference_true_peak_dbtp(const fs::path& path) {
         const double largest = *std::max_element(grid.begin(), grid.end());
         for (std::size_t i = 1; i + 1 < grid.size(); ++i) {
             if (grid[i] < largest * 0.89 || grid[i] < grid[i - 1] || grid[i] < grid[i + 1]) continue;
-            // 16 steps narrow the half-sample bracket to a two-thousandth of
-            // a sample, where a 20 kHz peak at 44.1 kHz is off by 1e-5 of its height.
+            // 16 steps narrow the half-sample bracket to a four-thousandth of
+            // a sample, where a 20 kHz peak at 44.1 kHz is off by under 1e-6 of its height.
             const double a = (static_cast<double>(i) - 1.0) / 4.0, b = (static_cast<double>(i) + 1.0) / 4.0;
             peak = std::max({peak, grid[i], golden_section_max(at, a, b, 16)});
         }
