@@ -1627,47 +1627,16 @@ TEST_F(Render, TargetAndAGivenGainAreAUsageError) {
 }
 
 // The true peak of a written file, decoded: the band-limited waveform its
-// samples describe (a Hann-windowed sinc over 2 × 256 neighbours) on a
-// quarter-sample grid, then a golden-section search around each of the
-// grid's local maxima within 1 dB of its largest. Independent of the
-// renderer's own meter.
+// samples describe (a Hann-windowed sinc over 2 × 256 neighbours), searched
+// everywhere. Independent of the renderer's own meter.
 double reference_true_peak_dbtp(const fs::path& path) {
+    static const SincRows rows = sinc_rows(256);
     const Audio audio = read_audio(path);
-    constexpr long HALF = 256;
     const auto frames = static_cast<long>(audio.frames());
-    const auto channels = static_cast<std::size_t>(audio.channels);
     double peak = 0.0;
-    for (std::size_t c = 0; c < channels; ++c) {
-        const float* samples = audio.samples.data() + c;
-        const auto at = [&](double t) { return std::fabs(band_limited_at(samples, frames, channels, t, HALF)); };
-        // The grid's four phases share their weights: computed once, as at() computes them.
-        std::vector<double> weights(4 * 2 * HALF);
-        for (long phase = 0; phase < 4; ++phase)
-            for (long k = -HALF + 1; k <= HALF; ++k) {
-                const double d = static_cast<double>(phase) / 4.0 - static_cast<double>(k);
-                const double sinc = d == 0.0 ? 1.0 : std::sin(std::numbers::pi * d) / (std::numbers::pi * d);
-                weights[static_cast<std::size_t>(phase * 2 * HALF + k + HALF - 1)] =
-                    sinc * (0.5 + 0.5 * std::cos(std::numbers::pi * d / HALF));
-            }
-        std::vector<double> grid(static_cast<std::size_t>(4 * frames));
-        for (std::size_t i = 0; i < grid.size(); ++i) {
-            const auto centre = static_cast<long>(i / 4);
-            const double* w = &weights[(i % 4) * 2 * HALF];
-            double sum = 0.0;
-            for (long n = std::max(0L, centre - HALF + 1); n <= std::min(frames - 1, centre + HALF); ++n)
-                sum += audio.samples[static_cast<std::size_t>(n) * channels + c] *
-                       w[static_cast<std::size_t>(n - centre + HALF - 1)];
-            grid[i] = std::fabs(sum);
-        }
-        const double largest = *std::max_element(grid.begin(), grid.end());
-        for (std::size_t i = 1; i + 1 < grid.size(); ++i) {
-            if (grid[i] < largest * 0.89 || grid[i] < grid[i - 1] || grid[i] < grid[i + 1]) continue;
-            // 16 steps narrow the half-sample bracket to a four-thousandth of
-            // a sample, where a 20 kHz peak at 44.1 kHz is off by under 1e-6 of its height.
-            const double a = (static_cast<double>(i) - 1.0) / 4.0, b = (static_cast<double>(i) + 1.0) / 4.0;
-            peak = std::max({peak, grid[i], golden_section_max(at, a, b, 16)});
-        }
-    }
+    for (std::size_t c = 0; c < static_cast<std::size_t>(audio.channels); ++c)
+        peak = std::max(peak, band_limited_peak(rows, audio.samples.data() + c, frames,
+                                                static_cast<std::size_t>(audio.channels), 0, frames - 1));
     return 20.0 * std::log10(peak);
 }
 

@@ -27,30 +27,22 @@ constexpr double PI = std::numbers::pi;
 
 double decibels(double linear) { return 20.0 * std::log10(linear); }
 
-// The band-limited waveform at time t (in samples): sinc interpolation over
+// The band-limited waveform's rows of weights: sinc interpolation over
 // 2 × 2048 neighbours under a Hann window, whose transition is a thousandth
-// of the rate wide: flat far past the tones tested. Zero outside the samples.
-double reconstructed(const std::vector<float>& x, double t) {
-    return std::fabs(band_limited_at(x.data(), static_cast<long>(x.size()), 1, t, 2048));
+// of the rate wide: flat far past the tones tested.
+const SincRows& long_sinc() {
+    static const SincRows rows = sinc_rows(2048);
+    return rows;
 }
 
-// The waveform's largest magnitude within `reach` of sample time t: a
-// 1/16-sample grid, then a golden-section search around the grid's best
-// point, narrowed to 1e-4 of a sample.
-double refined_peak(const std::vector<float>& x, double t, double reach) {
-    double best_t = t;
-    double best = reconstructed(x, best_t);
-    const int steps = static_cast<int>(std::ceil(reach * 16));
-    for (int step = -steps; step <= steps; ++step) {
-        const double u = t + step / 16.0;
-        if (const double v = reconstructed(x, u); v > best) best = v, best_t = u;
-    }
-    const auto at = [&](double u) { return reconstructed(x, u); };
-    return std::max(best, golden_section_max(at, best_t - 1.0 / 16, best_t + 1.0 / 16, 16));
+// The waveform's peak anywhere.
+double reconstructed_peak_anywhere(const std::vector<float>& x) {
+    const auto frames = static_cast<long>(x.size());
+    return band_limited_peak(long_sinc(), x.data(), frames, 1, 0, frames - 1);
 }
 
-// The waveform's peak near the largest samples (a steady tone peaks near any
-// of them; noise needs more).
+// The waveform's peak within a sample of the largest samples (a steady tone
+// peaks near any of them; noise needs more).
 double reconstructed_peak(const std::vector<float>& x, std::size_t largest_samples) {
     std::vector<std::size_t> order(x.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -58,22 +50,10 @@ double reconstructed_peak(const std::vector<float>& x, std::size_t largest_sampl
     std::partial_sort(order.begin(), order.begin() + static_cast<long>(candidates), order.end(),
                       [&](std::size_t a, std::size_t b) { return std::fabs(x[a]) > std::fabs(x[b]); });
     double peak = 0.0;
-    for (std::size_t c = 0; c < candidates; ++c)
-        peak = std::max(peak, refined_peak(x, static_cast<double>(order[c]), 1.0));
-    return peak;
-}
-
-// The peak of a waveform with peaks anywhere (a clipped one has thousands
-// of samples at its ceiling): the waveform on a quarter-sample grid, then
-// each of the grid's local maxima within 1 dB of its largest searched as above.
-double reconstructed_peak_anywhere(const std::vector<float>& x) {
-    std::vector<double> grid(4 * x.size());
-    for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = reconstructed(x, static_cast<double>(i) / 4.0);
-    const double largest = *std::max_element(grid.begin(), grid.end());
-    double peak = 0.0;
-    for (std::size_t i = 1; i + 1 < grid.size(); ++i)
-        if (grid[i] >= largest * 0.89 && grid[i] >= grid[i - 1] && grid[i] >= grid[i + 1])
-            peak = std::max(peak, refined_peak(x, static_cast<double>(i) / 4.0, 0.25));
+    for (std::size_t c = 0; c < candidates; ++c) {
+        const auto at = static_cast<long>(order[c]);
+        peak = std::max(peak, band_limited_peak(long_sinc(), x.data(), static_cast<long>(x.size()), 1, at - 1, at + 1));
+    }
     return peak;
 }
 
@@ -112,15 +92,17 @@ std::vector<float> clipped_noise(unsigned seed, double drive_db) {
     // A Hann-windowed sinc lowpass over 2 × 512 samples, cut at 20.2 kHz.
     constexpr long HALF = 512;
     const double cutoff = 20200.0 / 44100.0;
+    std::vector<double> lowpass(2 * HALF - 1);
+    for (long k = -HALF + 1; k < HALF; ++k) {
+        const double t = static_cast<double>(k);
+        const double sinc = k == 0 ? 2 * cutoff : std::sin(2 * PI * cutoff * t) / (PI * t);
+        lowpass[static_cast<std::size_t>(k + HALF - 1)] = sinc * (0.5 + 0.5 * std::cos(PI * t / HALF));
+    }
     std::vector<float> x(clipped.size());
     for (long i = 0; i < static_cast<long>(x.size()); ++i) {
         double sum = 0.0;
-        for (long k = -HALF + 1; k < HALF; ++k) {
-            if (i - k < 0 || i - k >= static_cast<long>(x.size())) continue;
-            const double t = static_cast<double>(k);
-            const double sinc = k == 0 ? 2 * cutoff : std::sin(2 * PI * cutoff * t) / (PI * t);
-            sum += clipped[static_cast<std::size_t>(i - k)] * sinc * (0.5 + 0.5 * std::cos(PI * t / HALF));
-        }
+        for (long k = std::max(-HALF + 1, i - static_cast<long>(x.size()) + 1); k < HALF && k <= i; ++k)
+            sum += clipped[static_cast<std::size_t>(i - k)] * lowpass[static_cast<std::size_t>(k + HALF - 1)];
         x[static_cast<std::size_t>(i)] = static_cast<float>(sum);
     }
     return x;
@@ -128,6 +110,7 @@ std::vector<float> clipped_noise(unsigned seed, double drive_db) {
 
 double metered_peak(const std::vector<float>& mono, int channels, int rate, SimdLevel level, std::size_t block) {
     std::vector<float> interleaved;
+    interleaved.reserve(mono.size() * static_cast<std::size_t>(channels));
     for (float v : mono)
         for (int c = 0; c < channels; ++c) interleaved.push_back(c == channels - 1 ? v : 0.5f * v);
     TruePeakMeter meter(channels, rate, level);
