@@ -21,6 +21,13 @@ function(tarnwick_simd_kernels target)
   target_link_libraries(${target} PRIVATE xsimd)
   # Results must not depend on what the compiler chooses to fuse.
   target_compile_options(${target} PRIVATE -ffp-contract=off)
+  # Unoptimised (the sanitizer builds are Debug builds), xsimd's one-line
+  # operators stay calls, several for each lane operation, and every renderer
+  # test waits on the kernels. Optimised, they keep every sanitizer check.
+  if(TARNWICK_SANITIZE)
+    set_source_files_properties(${ARG_BASELINE} ${ARG_AVX2_FMA} TARGET_DIRECTORY ${target}
+      PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Debug>:-O1>")
+  endif()
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     set(avx2_flags -mavx2 -mfma)
     if(WIN32)
@@ -29,6 +36,6 @@ function(tarnwick_simd_kernels target)
       list(APPEND avx2_flags -Wa,-muse-unaligned-vector-move)
     endif()
     target_sources(${target} PRIVATE ${ARG_AVX2_FMA})
-    set_source_files_properties(${ARG_AVX2_FMA} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${avx2_flags}")
+    set_property(SOURCE ${ARG_AVX2_FMA} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${avx2_flags})
   endif()
 endfunction()
