@@ -72,7 +72,7 @@ LINUX_DIST := dist/linux-x86_64
 DIST_BUILD := build/dist
 
 .PHONY: all install uninstall test deps test-deps windows-deps mingw-libs arm64-deps arm64-sysroot dist-deps third-party release \
-	windows arm64 installer-deps windows-installer deb deb-deps dist-debs bench bench-deps check-format clean dist dist-linux-x86_64 \
+	windows arm64 installer-deps windows-installer deb deb-deps dist-debs bench bench-deps clean dist dist-linux-x86_64 \
 	dist-linux-aarch64 dist-windows-x86_64 docs docs-deps manual-deps \
 	test-under-load test-setup test-build test-release test-asan test-tsan test-fuzz test-windows test-arm64
 
