@@ -263,10 +263,10 @@ dist-windows-x86_64: dist-deps installer-deps
 # make test's stages, in order, each a target of its own (make test-asan runs
 # one alone; test-windows and test-arm64 compare with test-build's digests).
 # scripts/test_stages.sh runs them and prints how long each took; a stage
-# written NAME& runs beside the stages after it: the two cross builds beside
-# the Linux ones that follow the suite, so that their compiles, Wine's waits and
-# qemu fill the time the clones, configures, GUI tests and fuzzers leave a core idle.
-TEST_STAGES ?= test-build test-windows& test-arm64& test-release test-asan test-tsan test-fuzz
+# written NAME& runs beside the stages after it: the Windows stage beside the
+# Linux ones that follow the suite, so that its compile and Wine's waits fill
+# the time their clones, GUI tests and fuzzers leave a core idle.
+TEST_STAGES ?= test-build test-windows& test-release test-asan test-tsan test-fuzz test-arm64
 
 test:
 	@scripts/test_stages.sh "$(MAKE)" test-setup $(foreach stage,$(TEST_STAGES),'$(stage)')
